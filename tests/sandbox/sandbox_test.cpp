@@ -1,0 +1,36 @@
+// The sandbox every test runs in: a private machine that forgets what it was
+// given, and test hosts reached through real ssh.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "testsupport.h"
+
+using namespace vorntest;
+
+TEST(Sandbox, SystemPathsArePrivate) {
+    // Written here, these must not reach the machine's own copies; the
+    // sandbox script's caller checks that from outside (see sandbox_escape.sh).
+    write_file("/etc/default/vorn.cfg", "VORNDIR=/somewhere\n");
+    write_file("/usr/bin/vorn.sandbox-probe", "#!/bin/sh\necho probe\n", 0755);
+    EXPECT_EQ(sh("/usr/bin/vorn.sandbox-probe").out, "probe\n");
+    char name[100] = {};
+    gethostname(name, sizeof name - 1);
+    EXPECT_STREQ(name, "alpha");
+}
+
+TEST(Sandbox, EachCaseStartsClean) {
+    // Runs in its own sandbox, so the files of the case above are not here.
+    EXPECT_EQ(access("/usr/bin/vorn.sandbox-probe", F_OK), -1);
+}
+
+TEST(Sandbox, TestHostHasItsOwnFilesAndSshd) {
+    start_host("beta");
+    write_file("/etc/vorn.whoami", "alpha\n");
+    ASSERT_EQ(on_host("beta", "echo beta > /etc/vorn.whoami").status, 0);
+    EXPECT_EQ(read_file("/etc/vorn.whoami"), "alpha\n");
+    run_result r = sh("rcmd beta 'hostname; cat /etc/vorn.whoami'");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "beta\nbeta\n");
+    r = sh("rcmd beta 'exit 7'");
+    EXPECT_EQ(r.status, 7);
+}

@@ -1,0 +1,124 @@
+#include "testsupport.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace vorntest {
+
+run_result run(const std::vector<std::string>& argv, const std::string& input,
+               const std::vector<std::string>& env) {
+    signal(SIGPIPE, SIG_IGN);  // a child that stops reading must not kill the test
+    int in[2], out[2], err[2];
+    if (pipe2(in, O_CLOEXEC) || pipe2(out, O_CLOEXEC) || pipe2(err, O_CLOEXEC))
+        throw std::runtime_error("pipe failed");
+    pid_t pid = fork();
+    if (pid < 0) throw std::runtime_error("fork failed");
+    if (pid == 0) {
+        signal(SIGPIPE, SIG_DFL);
+        dup2(in[0], 0);
+        dup2(out[1], 1);
+        dup2(err[1], 2);
+        for (const auto& e : env) putenv(const_cast<char*>(e.c_str()));
+        std::vector<char*> args;
+        for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
+        dprintf(2, "exec %s: %s\n", args[0], strerror(errno));
+        _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    close(err[1]);
+    run_result r;
+    size_t written = 0;
+    int in_fd = in[1];
+    if (input.empty()) { close(in_fd); in_fd = -1; }
+    int out_fd = out[0], err_fd = err[0];
+    while (out_fd >= 0 || err_fd >= 0) {
+        struct pollfd fds[3] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}, {in_fd, POLLOUT, 0}};
+        if (poll(fds, 3, -1) < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        char buf[65536];
+        int* fd_of[2] = {&out_fd, &err_fd};
+        std::string* sink[2] = {&r.out, &r.err};
+        for (int i = 0; i < 2; ++i) {
+            if (*fd_of[i] < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+            ssize_t got = read(*fd_of[i], buf, sizeof buf);
+            if (got > 0) {
+                sink[i]->append(buf, static_cast<size_t>(got));
+            } else if (got == 0 || errno != EINTR) {
+                close(*fd_of[i]);
+                *fd_of[i] = -1;
+            }
+        }
+        if (in_fd >= 0 && (fds[2].revents & (POLLOUT | POLLERR | POLLHUP))) {
+            ssize_t put = write(in_fd, input.data() + written, input.size() - written);
+            if (put > 0) written += static_cast<size_t>(put);
+            if (put <= 0 || written == input.size()) { close(in_fd); in_fd = -1; }
+        }
+    }
+    if (in_fd >= 0) close(in_fd);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return r;
+}
+
+run_result sh(const std::string& line, const std::string& input) {
+    return run({"/bin/sh", "-c", line}, input);
+}
+
+static std::string testhost_program() {
+    const char* p = getenv("VORN_TESTHOST");
+    if (!p) throw std::runtime_error("not inside vornsandbox (VORN_TESTHOST unset)");
+    return p;
+}
+
+void start_host(const std::string& name) {
+    run_result r = run({testhost_program(), "start", name});
+    if (r.status != 0) throw std::runtime_error("cannot start test host " + name + ": " + r.err);
+}
+
+run_result on_host(const std::string& name, const std::string& line) {
+    return run({testhost_program(), "exec", name, "/bin/sh", "-c", line});
+}
+
+std::string read_file(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::ostringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+void write_file(const std::string& path, const std::string& content, int mode) {
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    f << content;
+    f.close();
+    chmod(path.c_str(), static_cast<mode_t>(mode));
+}
+
+std::string make_temp_dir() {
+    char tmpl[] = "/tmp/vorntest.XXXXXX";
+    if (!mkdtemp(tmpl)) throw std::runtime_error("mkdtemp failed");
+    return tmpl;
+}
+
+std::string source_dir() { return VORN_SOURCE_DIR; }
+std::string binary_dir() { return VORN_BINARY_DIR; }
+
+}  // namespace vorntest

@@ -1,0 +1,43 @@
+// Helpers for tests that run inside the sandbox (see tests/sandbox).
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace vorntest {
+
+// What a finished child process left behind.
+struct run_result {
+    int status = -1;         // exit status, or 128 + signal number
+    std::string out;         // everything written to standard output
+    std::string err;         // everything written to standard error
+};
+
+// Runs argv (argv[0] looked up in PATH) with the given standard input and
+// collects its output. Extra environment entries are NAME=value strings.
+run_result run(const std::vector<std::string>& argv, const std::string& input = "",
+               const std::vector<std::string>& env = {});
+
+// Runs a line through /bin/sh -c.
+run_result sh(const std::string& line, const std::string& input = "");
+
+// Starts the test host NAME ("beta", "gamma") of this sandbox; returns when
+// its sshd answers through "rcmd NAME". Starting a running host does nothing.
+void start_host(const std::string& name);
+
+// Runs a line through /bin/sh -c on test host NAME directly (not through
+// ssh), to set up or inspect that host's files.
+run_result on_host(const std::string& name, const std::string& line);
+
+// Reads and writes whole files; read_file returns "" for a missing file.
+std::string read_file(const std::string& path);
+void write_file(const std::string& path, const std::string& content, int mode = 0644);
+
+// A fresh directory below /tmp (private to the sandbox).
+std::string make_temp_dir();
+
+// The source and build trees of this checkout.
+std::string source_dir();
+std::string binary_dir();
+
+}  // namespace vorntest
