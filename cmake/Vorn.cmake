@@ -86,3 +86,28 @@ function(vorn_script_test name script)
   set_tests_properties(${name} PROPERTIES TIMEOUT 300
     ENVIRONMENT "VORN_SOURCE_DIR=${CMAKE_SOURCE_DIR};VORN_BINARY_DIR=${CMAKE_BINARY_DIR}")
 endfunction()
+
+# vorn_add_subdirs(): adds every immediate subfolder that has a
+# CMakeLists.txt, so that parts of a folder can be added independently.
+macro(vorn_add_subdirs)
+  file(GLOB _vorn_subdirs LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(SORT _vorn_subdirs)
+  foreach(_vorn_dir IN LISTS _vorn_subdirs)
+    if(IS_DIRECTORY ${_vorn_dir} AND EXISTS ${_vorn_dir}/CMakeLists.txt)
+      add_subdirectory(${_vorn_dir})
+    endif()
+  endforeach()
+endmacro()
+
+# vorn_library(<name> [DEPS <target>...]): the library part in the current
+# folder, built from every .cpp file in it; its headers are included as
+# "<folder>/<header>.h" (the lib/ folder is on the include path).
+function(vorn_library name)
+  cmake_parse_arguments(P "" "" "DEPS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_library(${name} STATIC ${srcs})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/lib)
+  if(P_DEPS)
+    target_link_libraries(${name} PUBLIC ${P_DEPS})
+  endif()
+endfunction()
