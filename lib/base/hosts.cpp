@@ -86,6 +86,21 @@ bool run_level_word(const std::string& line, std::string& word)
 
 }  // namespace
 
+// Lower-cased names to compare, "localhost" standing for the reference
+// (the local host without one); true when they are equal already.
+static bool compared_names(const std::string& a, const std::string& b, const char* reference,
+                           std::string& ref, std::string& na, std::string& nb)
+{
+    ref = reference != nullptr ? lower(reference) : lower(get_local_host_name());
+    na = lower(a);
+    nb = lower(b);
+    if (na == "localhost")
+        na = ref;
+    if (nb == "localhost")
+        nb = ref;
+    return na == nb;
+}
+
 const std::string& get_system_id()
 {
     static std::string id;
@@ -184,13 +199,8 @@ int is_remote_host(const std::string& machine)
 
 int same_host(const std::string& a, const std::string& b, const char* reference)
 {
-    const std::string ref = reference != nullptr ? lower(reference) : lower(get_local_host_name());
-    std::string na = lower(a), nb = lower(b);
-    if (na == "localhost")
-        na = ref;
-    if (nb == "localhost")
-        nb = ref;
-    if (na == nb)
+    std::string ref, na, nb;
+    if (compared_names(a, b, reference, ref, na, nb))
         return 1;
     std::string ref_domain = domain_of(ref);
     std::string host_a, domain_a, host_b, domain_b;
@@ -207,13 +217,8 @@ int same_host(const std::string& a, const std::string& b, const char* reference)
 
 int same_domain(const std::string& a, const std::string& b, const char* reference)
 {
-    const std::string ref = reference != nullptr ? lower(reference) : lower(get_local_host_name());
-    std::string na = lower(a), nb = lower(b);
-    if (na == "localhost")
-        na = ref;
-    if (nb == "localhost")
-        nb = ref;
-    if (na == nb)
+    std::string ref, na, nb;
+    if (compared_names(a, b, reference, ref, na, nb))
         return 1;
     const std::string ref_domain = domain_of(ref);
     std::string domain_a = domain_of(na), domain_b = domain_of(nb);
