@@ -1,0 +1,6 @@
+#include "uci.h"
+
+int main(int argc, char** argv)
+{
+    return run_uci(argc, argv);
+}
