@@ -1,6 +1,7 @@
 // Host utilities: the local host's name, system id and run level, and the
 // comparison of machine names.
 #include "base/base.h"
+#include "base/strutil.h"
 
 #include <netdb.h>
 #include <sys/utsname.h>
@@ -15,12 +16,9 @@ namespace {
 // Host and system names the system reports are cut at this length.
 constexpr size_t HOST_NAME_MAX_LEN = 99;
 
-std::string lower(const std::string& s)
+std::string lower(std::string s)
 {
-    std::string out(s);
-    for (char& c : out)
-        c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
-    return out;
+    return to_lower_in_place(s);
 }
 
 // Host part and domain of a machine name, split at its first '.'.
