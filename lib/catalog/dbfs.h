@@ -1,0 +1,114 @@
+// The catalog file engine: plain functions over one handle per open catalog
+// file (layout in dbfs_format.h).
+//
+// Results are 0 for success; 1 means "not there" (missing key, entry not
+// listed by its parent, nothing done); negative results are failures:
+// DBFS_NOT_OPENED .. DBFS_UNFINISHED from open, DBFS_DAMAGED for a file that
+// does not parse (offsets outside the file, names without terminator, slot
+// tables that are too large, entries whose parent does not list them) and
+// DBFS_IO for failed reads, writes and decompression. No input file makes
+// the engine crash, loop or read outside its buffers.
+//
+// The bytes on disk are those of the plain algorithm: new entries and
+// continuations are appended in creation order, changed clusters are
+// rewritten in place, and the user block is written at the end at close.
+// In memory the engine holds every directory chain it has read with a name
+// index, and reads the file through a block cache, so lookups do not scan
+// directories. At most five descriptors are open per process, whatever the
+// number of open catalogs.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+constexpr int DBFS_NOT_OPENED = -1;
+constexpr int DBFS_SHORT_HEADER = -2;
+constexpr int DBFS_NOT_CATALOG = -3;
+constexpr int DBFS_UNFINISHED = -4;
+constexpr int DBFS_DAMAGED = -5;
+constexpr int DBFS_IO = -6;
+constexpr int DBFS_BAD_KEY = -7;  // longer than dbfs_format::MAX_KEY
+
+struct dbfs_state;
+
+// One open catalog file, from dbfs_open/dbfs_create to dbfs_close.
+struct dbfs_handle {
+    dbfs_handle();
+    ~dbfs_handle();  // closes the file when still open
+    dbfs_handle(const dbfs_handle&) = delete;
+    dbfs_handle& operator=(const dbfs_handle&) = delete;
+    bool is_open() const { return state != nullptr; }
+    std::unique_ptr<dbfs_state> state;
+};
+
+int dbfs_open(const std::string& file, dbfs_handle& h);
+// Creates or truncates file (mode 0700).
+int dbfs_create(const std::string& file, int key_bytes, int slots, int data_size, dbfs_handle& h);
+// Writes everything back and ends the handle; DBFS_IO when a write failed.
+int dbfs_close(dbfs_handle& h);
+
+// Keys are '/'-separated names; empty components are ignored; at most
+// dbfs_format::MAX_KEY bytes. The empty key is the root.
+int dbfs_put(dbfs_handle& h, const std::string& key, const void* data, int leaf);
+int dbfs_get(dbfs_handle& h, const std::string& key, void* data_out);
+int dbfs_delete(dbfs_handle& h, const std::string& key);
+int dbfs_key_entry(dbfs_handle& h, const std::string& key, uint32_t& number);
+// An entry by number: its data record, parent number and name. 1 when the
+// number names no entry that its parent lists (removed, stale, not an entry).
+int dbfs_getentry(dbfs_handle& h, uint32_t number, void* data_out, uint32_t* parent_out,
+                  std::string* name_out);
+
+int dbfs_data_size(const dbfs_handle& h);
+// A null buffer removes the block; more than 65535 bytes is refused (1).
+int dbfs_set_user_block(dbfs_handle& h, const void* buffer, size_t length);
+size_t dbfs_user_block_length(const dbfs_handle& h);
+// Copies at most max bytes of the user block; returns the number copied.
+size_t dbfs_get_user_block(const dbfs_handle& h, void* buffer, size_t max);
+
+// Compressed files. dbfs_uncompress restores the plain file under its name
+// (times kept) and reopens every handle of it; the original stays as it was
+// unless the decompressor succeeded and its result is the catalog.
+int dbfs_is_compressed(const std::string& file);
+bool dbfs_handle_compressed(const dbfs_handle& h);
+int dbfs_uncompress(dbfs_handle& h);
+// Stores a closed catalog file compressed (compress(1) format); 1 when not
+// done (too small, not a catalog, already compressed, compressor failed).
+int dbfs_compress(const std::string& file);
+
+// A depth-first walk below one entry: each entry before those below it,
+// the children of an entry in slot order.
+struct dbfs_cursor {
+    struct frame {
+        uint32_t dir;     // entry number of the directory being scanned
+        uint32_t slot;    // next slot position across its chain
+        size_t path_len;  // length of the path up to this directory
+    };
+    std::vector<frame> stack;
+    bool active = false;
+    bool done = false;
+    uint32_t entry = 0;  // current entry
+    bool entry_is_node = false;
+    std::string name;    // current entry's name
+    std::string path;    // "/a/b" relative to the start entry
+};
+// Places the cursor on key's entry; 1 when the key is missing.
+int dbfs_walk_start(dbfs_handle& h, const std::string& key, dbfs_cursor& c);
+// Steps to the next entry, entering the current entry's children unless
+// skip_children; 0 when an entry was reached, 1 at the end of the walk.
+int dbfs_walk_next(dbfs_handle& h, dbfs_cursor& c, bool skip_children);
+// The data record of the cursor's current entry.
+int dbfs_walk_data(dbfs_handle& h, const dbfs_cursor& c, void* data_out);
+
+// Walks with a callback(name, data, path, entry number): result 1 ends the
+// walk (which then returns 1), 2 skips the entries below a node.
+using dbfs_callback = std::function<int(const std::string& name, const uint8_t* data,
+                                        const std::string& path, uint32_t entry)>;
+int dbfs_walk_all(dbfs_handle& h, int ignored, const dbfs_callback& cb);
+int dbfs_walk_key(dbfs_handle& h, const std::string& key, int ignored, const dbfs_callback& cb);
+
+// Debug listing of the directory chains in memory, to standard error.
+void dbfs_dump(const dbfs_handle& h);
