@@ -1,0 +1,79 @@
+// The tape drive of the virtual tape: a medium of records and file marks,
+// a position on it, a block size and a compression switch, with the
+// behaviour of the st driver for reads, writes and MTIOCTOP operations.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct mtget;
+
+namespace vtape {
+
+// One object on the medium: a record (its bytes) or a file mark.
+struct tape_entry {
+    bool file_mark = false;
+    std::string data;
+};
+
+// Largest record one write() or read() carries through FUSE in one request
+// wherever the caller's buffer lies: the kernel moves at most 256 pages per
+// request, and a buffer that does not start on a page boundary spans one
+// more page than its size. Larger writes would reach the tape as two records.
+constexpr std::size_t max_record = 1024 * 1024 - 4096;
+
+class tape_drive {
+public:
+    // capacity: bytes of record data the medium holds (file marks take none).
+    // block_size: 0 for variable blocks, else the fixed block length.
+    tape_drive(std::uint64_t capacity, unsigned block_size);
+
+    // Operations return 0 or a byte count, or -errno on failure.
+    long write(const char* data, std::size_t n);
+    long read(std::size_t n, std::string& out);  // out: the bytes read
+    int mt_operation(int op, int count);
+    void get_status(struct mtget& status) const;
+
+    // Spacing as the SCSI SPACE command has it (negative = backwards). The
+    // result tells what stopped it early; residual holds the count not done.
+    enum class space_stop { none, file_mark, end_of_data, beginning };
+    space_stop space_records(long count, long& residual);
+    space_stop space_marks(long count, long& residual);
+    int locate(std::uint64_t block);  // 0, or -EIO beyond end of data
+
+    // What an open and a close of a device do: a close after writing ends
+    // the file with a mark; a rewinding device then rewinds.
+    void opened();
+    void closed(bool rewind);
+
+    std::uint64_t position() const { return position_; }
+    unsigned block_size() const { return block_size_; }
+    bool set_block_size(unsigned size);  // false when the drive cannot do it
+    bool compression() const { return compression_; }
+    void set_compression(bool on) { compression_ = on; }
+    bool loaded() const { return loaded_; }
+    bool at_early_warning() const { return used_ >= capacity_; }
+    std::uint64_t capacity() const { return capacity_; }
+
+    const std::vector<tape_entry>& entries() const { return entries_; }
+    void load(std::vector<tape_entry> entries);  // a fresh medium at its start
+
+private:
+    void truncate_here();    // writing in the middle drops everything after
+    void moved();            // any movement ends end-of-data reads
+    long read_fixed(std::size_t n, std::string& out);
+
+    std::vector<tape_entry> entries_;
+    std::uint64_t position_ = 0;  // index into entries_ = logical block address
+    std::uint64_t capacity_;
+    std::uint64_t used_ = 0;
+    unsigned block_size_;
+    bool compression_ = false;
+    bool loaded_ = true;
+    bool wrote_last_ = false;     // last operation of this open was a write
+    int eod_reads_ = 0;           // reads answered at end of data since last move
+};
+
+}  // namespace vtape

@@ -1,0 +1,61 @@
+// Starting and stopping a virtual tape (vorn-vtape) from a test, and
+// looking at what was written to it.
+//
+//   vtape::virtual_tape tape({.capacity = 1 << 20});
+//   run vorn with  f <tape.device()>           (rewinds at close)
+//             or   f <tape.norewind_device()>  (stays where it is)
+//   vtape::medium_state m = tape.medium();     // records, marks, position
+//
+// medium() shows the tape as the last program left it (devices closed before
+// the call have done their closing: file mark, rewind). A test runs in a sandbox of its own, so the
+// mount below /tmp goes away with it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+#include "medium_file.h"
+
+namespace vtape {
+
+struct tape_setup {
+    std::uint64_t capacity = 64ull << 20;   // bytes of record data before ENOSPC
+    unsigned block_size = 0;                // 0 = variable blocks
+    std::string vendor = "VORNTEST";        // INQUIRY vendor
+    std::vector<tape_entry> entries;        // a prepared medium (empty = blank tape)
+};
+
+class virtual_tape {
+public:
+    // Starts vorn-vtape; throws std::runtime_error when it does not come up.
+    explicit virtual_tape(const tape_setup& setup = {});
+    ~virtual_tape();
+    virtual_tape(const virtual_tape&) = delete;
+    virtual_tape& operator=(const virtual_tape&) = delete;
+
+    const std::string& device() const { return device_; }
+    const std::string& norewind_device() const { return norewind_device_; }
+
+    medium_state medium() const;
+
+    // Unloads the medium and loads another (a volume change): the drive
+    // restarts at the beginning of the new medium with the same settings.
+    void change_medium(const std::vector<tape_entry>& entries);
+
+    void stop();
+
+    // A record or a file mark, for prepared media and expectations.
+    static tape_entry record(const std::string& data) { return {false, data}; }
+    static tape_entry file_mark() { return {true, {}}; }
+
+private:
+    void start();
+
+    tape_setup setup_;
+    std::string dir_, mount_dir_, medium_file_, device_, norewind_device_;
+    pid_t pid_ = -1;
+};
+
+}  // namespace vtape
