@@ -94,6 +94,8 @@ struct dbfs_path {
 };
 // DBFS_BAD_KEY for a key longer than MAX_KEY.
 int resolve(dbfs_state& s, const std::string& key, dbfs_path& p, bool use_cache);
+// The whole key's entry (after making the file plain); 1 when missing.
+int find_entry(dbfs_state& s, const std::string& key, dbfs_path& p, bool use_cache);
 // Makes the file plain before an operation that needs the tree.
 int need_tree(dbfs_state& s);
 int uncompress_state(dbfs_state& s);

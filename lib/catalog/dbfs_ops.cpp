@@ -193,6 +193,15 @@ int resolve(dbfs_state& s, const std::string& key, dbfs_path& p, bool use_cache)
     return 0;
 }
 
+int find_entry(dbfs_state& s, const std::string& key, dbfs_path& p, bool use_cache) {
+    int r = need_tree(s);
+    if (r) return r;
+    r = resolve(s, key, p, use_cache);
+    if (r == DBFS_BAD_KEY) return 1;
+    if (r) return r;
+    return p.resolved == p.components.size() ? 0 : 1;
+}
+
 }  // namespace dbfs_impl
 
 int dbfs_open(const std::string& file, dbfs_handle& h) {
@@ -381,13 +390,9 @@ int dbfs_get(dbfs_handle& h, const std::string& key, void* data_out) {
     dbfs_state& s = *h.state;
     acquired a(s);
     if (!a.ok) return DBFS_IO;
-    int r = need_tree(s);
-    if (r) return r;
     dbfs_path p;
-    r = resolve(s, key, p, true);
-    if (r == DBFS_BAD_KEY) return 1;
+    int r = find_entry(s, key, p, true);
     if (r) return r;
-    if (p.resolved != p.components.size()) return 1;
     if (data_out) {
         if (p.entry == ROOT_OFFSET)
             memset(data_out, 0, s.data_size);
@@ -403,13 +408,9 @@ int dbfs_key_entry(dbfs_handle& h, const std::string& key, uint32_t& number) {
     dbfs_state& s = *h.state;
     acquired a(s);
     if (!a.ok) return DBFS_IO;
-    int r = need_tree(s);
-    if (r) return r;
     dbfs_path p;
-    r = resolve(s, key, p, true);
-    if (r == DBFS_BAD_KEY) return 1;
+    int r = find_entry(s, key, p, true);
     if (r) return r;
-    if (p.resolved != p.components.size()) return 1;
     number = p.entry;
     return 0;
 }
@@ -419,14 +420,10 @@ int dbfs_delete(dbfs_handle& h, const std::string& key) {
     dbfs_state& s = *h.state;
     acquired a(s);
     if (!a.ok) return DBFS_IO;
-    int r = need_tree(s);
-    if (r) return r;
     s.cached_prefix.clear();
     dbfs_path p;
-    r = resolve(s, key, p, false);
-    if (r == DBFS_BAD_KEY) return 1;
+    int r = find_entry(s, key, p, false);
     if (r) return r;
-    if (p.resolved != p.components.size()) return 1;
     if (p.entry == ROOT_OFFSET) {
         fputs("dbfs_delete(): ixerr: !c->parc!\n", stderr);
         fprintf(stderr, "(trying to delete '%s')\n", key.c_str());

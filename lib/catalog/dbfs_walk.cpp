@@ -19,13 +19,9 @@ int dbfs_walk_start(dbfs_handle& h, const std::string& key, dbfs_cursor& c) {
     dbfs_state& s = *h.state;
     acquired a(s);
     if (!a.ok) return DBFS_IO;
-    int r = need_tree(s);
-    if (r) return r;
     dbfs_path p;
-    r = resolve(s, key, p, true);
-    if (r == DBFS_BAD_KEY) return 1;
+    int r = find_entry(s, key, p, true);
     if (r) return r;
-    if (p.resolved != p.components.size()) return 1;
     c.active = true;
     c.entry = p.entry;
     c.entry_is_node = p.entry == ROOT_OFFSET || !p.named.leaf;
