@@ -1,0 +1,403 @@
+#include "create.h"
+
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "exclusions.h"
+#include "header.h"
+#include "header_format.h"
+#include "link_map.h"
+#include "messages.h"
+#include "replies.h"
+#include "run_state.h"
+#include "signals.h"
+#include "volume.h"
+#include "volume_switch.h"
+
+namespace vorn {
+
+creation_state g_create;
+compressor_fn g_compressor = nullptr;
+
+namespace {
+
+unsigned long long blocks_of(unsigned long long bytes) { return (bytes + 511) / 512; }
+
+bool time_selection() { return g_run.incremental || g_run.date_selection; }
+
+// The incremental and date test on a status.
+bool selected(const struct stat& st) {
+    if (!time_selection()) return true;
+    if (g_run.reference_direction < 0) return st.st_mtime < g_run.reference_time;
+    return st.st_mtime > g_run.reference_time || (g_run.level2 && st.st_ctime > g_run.reference_time);
+}
+
+const char* kind_code(const struct stat& st) {
+    if (g_create.raw) return "aR";
+    if (st.st_nlink > 1 && !S_ISDIR(st.st_mode) && link_known(st.st_dev, st.st_ino)) return "al";
+    switch (st.st_mode & S_IFMT) {
+    case S_IFIFO: return "ap";
+    case S_IFCHR: return "ac";
+    case S_IFDIR: return "ad";
+    case S_IFBLK: return "ab";
+    case S_IFREG: return "af";
+    case S_IFLNK: return "as";
+    default: return "aX";
+    }
+}
+
+void progress_line(const std::string& name, unsigned long long blocks) {
+    if (g_run.kind_codes)
+        verbose_message(msg::progress_kind, kind_code(g_create.st), name.c_str(), static_cast<unsigned long>(blocks));
+    else
+        verbose_message(msg::progress, name.c_str(), static_cast<unsigned long>(blocks));
+    std::fflush(stderr);
+}
+
+void volume_report() {
+    if (!g_vol.report_pending) return;
+    g_vol.report_pending = false;
+    if (g_run.size_unknown)
+        message(msg::vol_unknown, size_text(g_vol.written_this_volume, 1, 0, 0).c_str());
+    else if (g_vol.room_left > 200000)
+        message(msg::vol_mb, static_cast<unsigned long>(g_vol.room_left / 2048));
+    else
+        message(msg::vol_k, static_cast<unsigned long>(g_vol.room_left / 2));
+}
+
+header_fields fields_from_status() {
+    const struct stat& st = g_create.st;
+    header_fields f;
+    f.mode = g_create.raw ? (S_IFREG | (st.st_mode & 07777)) : st.st_mode;
+    f.uid = st.st_uid;
+    f.gid = g_run.group_override >= 0 ? static_cast<unsigned long long>(g_run.group_override) : st.st_gid;
+    f.size = g_create.size;
+    f.full_size = g_create.full_size;
+    f.mtime = st.st_mtime;
+    f.extent_no = g_create.extent_no;
+    f.extent_count = g_create.extent_count;
+    f.volume = g_vol.volume_number;
+    f.compress_mark = g_create.compressing ? hdr::compressed_mark : 0;
+    if (has_device_fields(st.st_mode)) {
+        f.dev_major = major(st.st_rdev);
+        f.dev_minor = minor(st.st_rdev);
+    }
+    return f;
+}
+
+// Builds the header from the current status and remembers where it will
+// sit (record offset, device position of that record).
+void build_header() {
+    fill_header(g_create.header, fields_from_status());
+    if (!g_create.rewriting) {
+        g_create.header_offset = g_vol.pos;
+        g_create.header_record_pos = g_vol.device_pos;
+    }
+}
+
+void write_header() {
+    build_header();
+    put_bytes(g_create.header, hdr::block_size);
+}
+
+void archive_directory_entry(const std::string& name) {
+    if (!selected(g_create.st)) return;
+    g_create.dir_entry = true;
+    g_create.errors += archive_member(name);
+    g_create.dir_entry = false;
+}
+
+// Copies the file's data into the output records; returns the bytes read.
+unsigned long long copy_data(int fd, const std::string& name) {
+    unsigned long long expected = g_create.size;
+    unsigned long long done = 0;
+    bool counted_read_error = false;
+    while (done < expected) {
+        poll_signals();
+        std::size_t room = g_vol.record_bytes - g_vol.pos;
+        std::size_t want = expected - done < room ? static_cast<std::size_t>(expected - done) : room;
+        ssize_t r = read(fd, g_vol.buffer.data() + g_vol.pos, want);
+        if (r < 0 && errno == EINTR) continue;
+        if (r > 0) {
+            g_vol.pos += static_cast<std::size_t>(r);
+            done += static_cast<unsigned long long>(r);
+            if (g_vol.pos == g_vol.record_bytes) {
+                g_vol.record_full = true;
+                emit_record();
+            }
+            continue;
+        }
+        if (!counted_read_error && r < 0 && errno != EACCES) {
+            ++g_create.read_errors;
+            counted_read_error = true;
+        }
+        if (r < 0 && errno == EACCES && done == 0) {
+            verbose_message("%s", msg::access_denied);
+            message(msg::remote_denied, name.c_str());
+            ++g_create.errors;
+            if (g_vol.device_pos == g_create.header_record_pos && g_vol.pos >= g_create.header_offset + 512) {
+                // The header is still in this record: take it back.
+                g_vol.pos = g_create.header_offset;
+                return expected;
+            }
+            message("%s", msg::zeros_replaced);
+            put_zeros(static_cast<std::size_t>(expected));
+            return expected;
+        }
+        if (r < 0) {
+            int err = errno;
+            g_create.bad_disk_blocks = true;
+            errno = err;
+            error_message(msg::hard_read_error, err, name.c_str());
+            message("%s", msg::continue_backup);
+            if (!ask_yes_no(true)) archiver_exit(6);
+            message(msg::incomplete_file, name.c_str());
+            message("%s", msg::bad_section);
+            continue_prompt();
+            lseek(fd, static_cast<off_t>(want), SEEK_CUR);
+            std::memset(g_vol.buffer.data() + g_vol.pos, 'x', want);
+            g_vol.pos += want;
+            done += want;
+            if (g_vol.pos == g_vol.record_bytes) {
+                g_vol.record_full = true;
+                emit_record();
+            }
+            continue;
+        }
+        // End of file before the full size: the file has shrunk.
+        if (!counted_read_error) {
+            ++g_create.read_errors;
+            counted_read_error = true;
+        }
+        unsigned long long missing = expected - done;
+        message(msg::shortened, name.c_str(), static_cast<unsigned long>(missing));
+        if (g_vol.device_seeks && g_run.seeking && !g_run.pack) {
+            g_create.shortfall = missing;
+            rewrite_header(2);
+        } else {
+            put_zeros(static_cast<std::size_t>(missing));
+        }
+        message("%s", msg::adjusted);
+        return done;
+    }
+    return done;
+}
+
+// A symbolic link is archived as a link, never followed here.
+void archive_symlink(const std::string& name) {
+    if (!selected(g_create.st)) return;
+    g_create.is_symlink = true;
+    g_create.size = 0;
+    g_create.errors += archive_member(name);
+    g_create.is_symlink = false;
+}
+
+void reset_times(const std::string& name, const struct stat& st) {
+    struct timespec times[2] = {st.st_atim, st.st_mtim};
+    utimensat(AT_FDCWD, name.c_str(), times, AT_SYMLINK_NOFOLLOW);
+}
+
+}  // namespace
+
+int archive_member(const std::string& name) {
+    g_create.extent_no = g_create.extent_count = 0;
+    g_create.split_bytes = 0;
+    g_create.shortfall = 0;
+    g_create.compressing = false;
+    struct stat& st = g_create.st;
+
+    if (g_run.restart_pending) {
+        if (!covers(g_run.restart_name, name)) return 0;
+        g_run.restart_pending = false;
+    }
+    if ((g_excl.any && file_excluded(st.st_dev, st.st_ino)) || pattern_excluded(name)) return 0;
+
+    ++g_create.files;
+    std::memset(g_create.header, 0, sizeof g_create.header);
+    g_create.full_size = g_create.size;
+    unsigned long long blocks = blocks_of(g_create.size);
+    if (g_create.raw) g_create.header[hdr::type] = hdr::type_raw;
+    g_create.name = name;
+    progress_line(name, blocks);
+
+    bool data = g_create.size > 0 && S_ISREG(st.st_mode) && !g_create.is_symlink;
+    int link_result = 0;
+    std::string first_name;
+    if (st.st_nlink > 1 && !S_ISDIR(st.st_mode)) {
+        link_result = findlink(st.st_dev, st.st_ino, st.st_nlink, name, &first_name);
+        if (link_result != 0) {
+            data = false;
+            g_create.header[hdr::type] = hdr::type_hard_link;
+            if (link_result == 1) put_link(g_create.header, first_name);
+            message(msg::linked_to, first_name.c_str());
+        }
+    }
+
+    if (g_run.never_split && !g_vol.unlimited &&
+        blocks + 3 >= g_vol.room_left - (g_vol.room_left < blocks_in_record() ? g_vol.room_left : blocks_in_record())) {
+        message("%s", msg::no_room);
+        end_archive();
+        flush_messages();
+        next_volume();
+        progress_line(name, blocks);
+    }
+
+    if (g_create.is_symlink) {
+        g_create.header[hdr::type] = hdr::type_symlink;
+        std::string target(4096, '\0');
+        ssize_t n = readlink(name.c_str(), &target[0], target.size());
+        if (n < 0) {
+            message(msg::symlink_failed, std::strerror(errno));
+            return 1;
+        }
+        target.resize(static_cast<std::size_t>(n));
+        message(msg::symlink_to, target.c_str());
+        if (!put_link(g_create.header, target)) {
+            message(msg::link_too_long, static_cast<int>(hdr::short_name_max), "symbolic ");
+            return 1;
+        }
+    }
+
+    bool plain_type = g_create.header[hdr::type] == hdr::type_regular;
+    if (link_result == 2 || !put_name(g_create.header, name, plain_type)) {
+        message(msg::link_too_long, static_cast<int>(hdr::short_name_max), g_create.is_symlink ? "symbolic " : "");
+        if (link_result != 0) message("%s", msg::remove_links);
+        return 1;
+    }
+
+    if (!data) {
+        // A later hard link keeps the file's size in its header (no data
+        // follows); everything else without data has size 0.
+        if (link_result == 0 && !S_ISREG(st.st_mode)) g_create.size = 0;
+        write_header();
+    } else {
+        int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0) {
+            error_message(msg::cannot_open_file, name.c_str());
+            if (st.st_nlink > 1) forget_link(st.st_dev, st.st_ino);
+            return 1;
+        }
+        posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+        g_create.total_bytes += static_cast<double>(g_create.full_size);
+        bool stored = false;
+        if (g_run.compression && g_compressor && blocks > g_run.compress_limit) stored = g_compressor(fd) == 0;
+        if (!stored) {
+            write_header();
+            g_create.member_open = true;
+            copy_data(fd, name);
+            g_create.member_open = false;
+        }
+        close(fd);
+        if (g_create.extent_no != 0) rewrite_header(2);
+        pad_block();
+        if (g_run.reset_times) reset_times(name, st);
+    }
+    volume_report();
+    verbose_message("\n");
+    return 0;
+}
+
+int archive_name(const std::string& name, bool top_level) {
+    poll_signals();
+    if (exit_code() != 0) return 1;
+    if (name.size() > hdr::long_name_max) {
+        message(msg::path_too_long, name.c_str());
+        ++g_create.errors;
+        return 0;
+    }
+    struct stat& st = g_create.st;
+    int r = g_run.follow_links ? stat(name.c_str(), &st) : lstat(name.c_str(), &st);
+    if (r != 0) {
+        if (!top_level && errno == ENOENT) return 3;
+        if (name_excluded(name)) return 0;
+        error_message(msg::cant_find, name.c_str());
+        ++g_create.errors;
+        return 3;
+    }
+    if (top_level && g_excl.same_device && !g_excl.first_device_known) {
+        g_excl.first_device = st.st_dev;
+        g_excl.first_device_known = true;
+    }
+    g_create.size = static_cast<unsigned long long>(st.st_size);
+    g_create.is_symlink = false;
+
+    switch (st.st_mode & S_IFMT) {
+    case S_IFIFO:
+    case S_IFCHR:
+    case S_IFBLK:
+        g_create.size = 0;
+        break;
+    case S_IFREG:
+        break;
+    case S_IFLNK:
+        archive_symlink(name);
+        return 0;
+    case S_IFDIR: {
+        struct stat link_st {};
+        if (g_run.follow_links && lstat(name.c_str(), &link_st) == 0 && S_ISLNK(link_st.st_mode)) {
+            st = link_st;
+            archive_symlink(name);
+            return 0;
+        }
+        bool contents = true;
+        if (g_excl.any && directory_excluded(st.st_dev, st.st_ino)) contents = false;
+        if (pattern_excluded(name)) return 0;
+        if (contents && g_excl.mount_test && remote_directory(name)) contents = false;
+        if (contents && g_create.depth >= g_run.depth_limit) contents = false;
+        g_create.size = 0;
+        if (!contents) {
+            if (g_run.dir_entries) archive_directory_entry(name);
+            return 0;
+        }
+        ++g_create.depth;
+        DIR* dir = opendir(name.c_str());
+        if (!dir) {
+            error_message(msg::cant_open_dir, name.c_str());
+            --g_create.depth;
+            return 0;
+        }
+        struct stat dir_st = st;
+        bool empty = true;
+        if (g_excl.same_device && g_excl.first_device_known && st.st_dev != g_excl.first_device) {
+            archive_directory_entry(name);
+            closedir(dir);
+            --g_create.depth;
+            return 0;
+        }
+        std::string path = name;
+        if (path.empty() || path.back() != '/') path += '/';
+        std::size_t base = path.size();
+        while (struct dirent* e = readdir(dir)) {
+            if (e->d_ino == 0 || std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+            empty = false;
+            path.resize(base);
+            path += e->d_name;
+            if (archive_name(path, false) == 1) break;
+        }
+        st = dir_st;
+        g_create.size = 0;
+        g_create.is_symlink = false;
+        if (exit_code() == 0 && (g_run.dir_entries || empty)) archive_directory_entry(name);
+        closedir(dir);
+        if (g_run.reset_times) reset_times(name, dir_st);
+        --g_create.depth;
+        return 0;
+    }
+    default:
+        if ((g_excl.any && file_excluded(st.st_dev, st.st_ino)) || pattern_excluded(name)) return 0;
+        message(msg::not_regular, name.c_str());
+        ++g_create.errors;
+        return 0;
+    }
+    if (!selected(st)) return 0;
+    g_create.errors += archive_member(name);
+    return 0;
+}
+
+}  // namespace vorn

@@ -1,0 +1,58 @@
+// Devices over a plain descriptor: files, local devices, standard input and
+// output.
+#include <errno.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "device.h"
+#include "io_retry.h"
+
+namespace vorn {
+
+namespace {
+
+class fd_device : public device {
+public:
+    fd_device(int fd, bool owns) : fd_(fd), owns_(owns) {
+        struct stat st {};
+        if (fstat(fd, &st) == 0) mode_ = st.st_mode;
+    }
+    ~fd_device() override { close(); }
+
+    ssize_t write(const void* data, size_t n) override { return write_retry(fd_, data, n); }
+    ssize_t read(void* data, size_t n) override { return read_retry(fd_, data, n); }
+    off_t seek(off_t offset, int whence) override {
+        if (!can_seek()) {
+            errno = ESPIPE;
+            return -1;
+        }
+        return ::lseek(fd_, offset, whence);
+    }
+    int close() override {
+        int r = 0;
+        if (fd_ >= 0 && owns_) r = ::close(fd_);
+        fd_ = -1;
+        return r;
+    }
+    bool is_fifo() const override { return S_ISFIFO(mode_) || S_ISSOCK(mode_); }
+    bool is_char_device() const override { return S_ISCHR(mode_); }
+    bool is_regular_file() const override { return S_ISREG(mode_); }
+    // A tape answers lseek with success without moving: only files and
+    // block devices really seek.
+    bool can_seek() const override { return S_ISREG(mode_) || S_ISBLK(mode_); }
+    bool is_command() const override { return false; }
+    int descriptor() const override { return fd_; }
+
+private:
+    int fd_;
+    bool owns_;
+    mode_t mode_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<device> make_fd_device(int fd, bool owns) {
+    return std::make_unique<fd_device>(fd, owns);
+}
+
+}  // namespace vorn

@@ -1,0 +1,180 @@
+#include "messages.h"
+
+#include <errno.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "run_state.h"
+
+namespace vorn {
+
+namespace {
+
+FILE* carbon_copy = nullptr;
+char stream_buffer[1024];
+
+void vsend(const char* format, va_list args) {
+    va_list copy;
+    va_copy(copy, args);
+    std::vfprintf(stderr, format, args);
+    if (carbon_copy) std::vfprintf(carbon_copy, format, copy);
+    va_end(copy);
+}
+
+}  // namespace
+
+void setup_message_stream() { std::setvbuf(stderr, stream_buffer, _IOLBF, sizeof stream_buffer); }
+
+void message(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    vsend(format, args);
+    va_end(args);
+}
+
+void verbose_message(const char* format, ...) {
+    if (!g_run.verbose) return;
+    va_list args;
+    va_start(args, format);
+    vsend(format, args);
+    va_end(args);
+}
+
+void error_message(const char* format, ...) {
+    int err = errno;
+    char text[8192];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    std::size_t len = std::strlen(text);
+    bool newline = len > 0 && text[len - 1] == '\n';
+    if (newline) text[len - 1] = '\0';
+    const char* reason = std::strerror(err);
+    std::fprintf(stderr, "%s because...%s %s", text, reason, newline ? "\n" : "");
+    if (carbon_copy) std::fprintf(carbon_copy, "%s because...%s%s", text, reason, newline ? "\n" : "");
+    errno = err;
+}
+
+void carbon_copy_only(const char* format, ...) {
+    if (!carbon_copy) return;
+    va_list args;
+    va_start(args, format);
+    std::vfprintf(carbon_copy, format, args);
+    va_end(args);
+}
+
+void flush_messages() {
+    std::fflush(stderr);
+    flush_carbon_copy();
+}
+
+std::string size_text(unsigned long long blocks, unsigned multiplier, double bytes, int style) {
+    static const char* const units[3][6] = {
+        {" bytes", "K", "Mb", "Gb", "Tb", "Pb"},
+        {" bytes", " Kilobytes", " Megabytes", " Gibabytes", " Terabytes", " Petabytes"},
+        {" bytes", "K (Kilobytes)", "Mb (Megabytes)", "Gb (Gigabytes)", "Tb (Terabytes)", "Pb (Petabytes)"},
+    };
+    double value = bytes > 0 ? bytes : static_cast<double>(blocks) * multiplier * 512.0;
+    double unit = 1;
+    int index = 0;
+    while (index < 6 && value >= unit * 1024) {
+        unit *= 1024;
+        ++index;
+    }
+    if (index >= 6) return "";
+    int decimals = index < 3 ? index : 3;
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f%s", decimals, value / unit, units[style < 0 || style > 2 ? 0 : style][index]);
+    return text;
+}
+
+std::string plural(const char* word, long count) { return std::string(word) + (count == 1 ? "" : "s"); }
+
+std::string plural_was(const char* word, long count) { return plural(word, count) + (count == 1 ? " was" : " were"); }
+
+void open_carbon_copy(int argc, char** argv) {
+    std::string dir;
+    const char* cat = std::getenv("VORNCAT");
+    dir = cat ? cat : "/usr/lib/vorn/lists";
+    dir += "/";
+    struct stat st {};
+    if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) dir = "./";
+
+    const char* kind = "Backup";
+    if (g_run.master) kind = "Master";
+    if (g_run.incremental) kind = "Increm";
+    if (g_run.list) kind = "Listing";
+    if (g_run.verify) kind = "Verify";
+    if (g_run.extract) kind = "Restore";
+
+    // Month and day from the ctime form ("Sun Jun  5 ..."), blanks as ".".
+    time_t now = std::time(nullptr);
+    char stamp[32];
+    std::strncpy(stamp, std::ctime(&now), sizeof stamp - 1);
+    stamp[sizeof stamp - 1] = '\0';
+    std::string month_day(stamp + 4, 6);
+    std::string cleaned;
+    for (char c : month_day) {
+        if (c == ' ') {
+            if (cleaned.empty() || cleaned.back() != '.') cleaned += '.';
+        } else {
+            cleaned += c;
+        }
+    }
+    std::string default_name = std::string(kind) + "_" + cleaned;
+    std::string latest = std::string("LAST_") + kind;
+
+    const char* vornfile = std::getenv("VORNFILE");
+    std::string path;
+    bool link_latest = false;
+    if (!vornfile) {
+        path = dir + default_name;
+        link_latest = true;
+    } else if (std::strcmp(vornfile, "NONE") == 0) {
+        path = dir + latest;
+    } else if (!std::strchr(vornfile, '/')) {
+        path = dir + vornfile;
+        link_latest = true;
+    } else {
+        path = vornfile;
+    }
+    message(msg::carbon_copy_to, path.c_str());
+    bool appending = g_run.append || !g_run.restart_name.empty();
+    carbon_copy = std::fopen(path.c_str(), appending ? "a" : "w");
+    if (!carbon_copy) {
+        message("%s", msg::cannot_open_plain);
+        std::fflush(stderr);
+        std::exit(5);
+    }
+    std::fprintf(carbon_copy, "%s", msg::command_used);
+    for (int i = 0; i < argc; ++i) std::fprintf(carbon_copy, "%s ", argv[i]);
+    std::fprintf(carbon_copy, "\n\n");
+    if (link_latest) {
+        std::string latest_path = dir + latest;
+        unlink(latest_path.c_str());
+        if (link(path.c_str(), latest_path.c_str()) != 0) {
+            // The latest-copy link is a convenience; the copy itself stands.
+        }
+    }
+}
+
+bool carbon_copy_open() { return carbon_copy != nullptr; }
+
+void flush_carbon_copy() {
+    if (carbon_copy) std::fflush(carbon_copy);
+}
+
+void close_carbon_copy(int exit_code) {
+    if (!carbon_copy) return;
+    if (exit_code >= 0) std::fprintf(carbon_copy, msg::exit_status, exit_code);
+    std::fclose(carbon_copy);
+    carbon_copy = nullptr;
+}
+
+}  // namespace vorn

@@ -1,0 +1,120 @@
+#include "replies.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "messages.h"
+#include "run_state.h"
+
+namespace vorn {
+
+bool g_error_recovery = false;
+
+namespace {
+
+constexpr const char* listen_pipe = "/dev/vorn_listen";
+
+// Opens the source of one answer; -1 when there is none.
+int open_reply_source() {
+    if (g_run.background) {
+        if (access(listen_pipe, R_OK) == 0) {
+            message("%s", msg::put_reply);
+            message("%s", msg::put_reply_example);
+            flush_messages();
+            int fd = open(listen_pipe, O_RDONLY | O_CLOEXEC);
+            if (fd >= 0) return fd;
+        }
+        message("%s", msg::no_reply_background);
+        return -1;
+    }
+    if (!isatty(0)) {
+        int fd = open("/dev/tty", O_RDONLY | O_CLOEXEC);
+        if (fd >= 0) return fd;
+    }
+    int fd = dup(0);
+    if (fd < 0) error_message("%s", msg::no_terminal);
+    return fd;
+}
+
+// One line (newline excluded, at most max characters kept); false when the
+// source ended before any character.
+bool read_line(int fd, std::string& line, std::size_t max) {
+    line.clear();
+    bool any = false;
+    char c;
+    while (read(fd, &c, 1) == 1) {
+        any = true;
+        if (c == '\n') break;
+        if (line.size() < max) line += c;
+    }
+    return any;
+}
+
+}  // namespace
+
+std::string read_reply_line(std::size_t max) {
+    int fd = open_reply_source();
+    if (fd < 0) return "";
+    std::string line;
+    read_line(fd, line, max);
+    close(fd);
+    return line;
+}
+
+int read_reply(int default_answer) {
+    int fd = open_reply_source();
+    if (fd < 0) return default_answer;
+    std::string line;
+    bool any = read_line(fd, line, 80);
+    close(fd);
+    if (!any || line.empty()) return default_answer;
+    if (line.size() == 1 && !std::isdigit(static_cast<unsigned char>(line[0])))
+        return static_cast<unsigned char>(line[0]);
+    long n = std::strtol(line.c_str(), nullptr, 10);
+    return n < 0 ? default_answer : static_cast<int>(n);
+}
+
+int ask_char(int default_answer) {
+    int a = read_reply(default_answer);
+    carbon_copy_only("%c\n", a);
+    return a;
+}
+
+int ask_number(int default_answer) {
+    int a = read_reply(default_answer);
+    carbon_copy_only("%d\n", a);
+    return a;
+}
+
+bool ask_yes_no(bool default_yes) {
+    if (g_run.background) {
+        message(msg::default_answer, default_yes ? "y" : "n");
+        return default_yes;
+    }
+    int a = ask_char('n');
+    return a == 'y' || a == 'Y';
+}
+
+bool ask_error_recovery(int code) {
+    message(msg::error_recovery, g_error_recovery ? "continue" : "attempt");
+    if (!ask_yes_no(false)) {
+        set_exit_code(code);
+        return false;
+    }
+    g_error_recovery = true;
+    return true;
+}
+
+void continue_prompt() {
+    if (g_run.background) return;
+    message("%s", msg::press_return);
+    flush_messages();
+    ask_char('\r');
+}
+
+}  // namespace vorn

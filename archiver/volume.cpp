@@ -1,0 +1,383 @@
+#include "volume.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "device_table.h"
+#include "header.h"
+#include "header_format.h"
+#include "messages.h"
+#include "remote_command.h"
+#include "replies.h"
+#include "run_state.h"
+#include "shell_quote.h"
+#include "volume_switch.h"
+
+namespace vorn {
+
+volume_state g_vol;
+
+namespace {
+
+const drive& current_drive() { return g_run.drives[g_vol.current_drive]; }
+
+bool size_given() { return g_run.sizes_given > 0 && !g_run.size_unknown; }
+
+void swap_pairs(unsigned char* p, std::size_t n) {
+    for (std::size_t i = 0; i + 1 < n; i += 2) std::swap(p[i], p[i + 1]);
+}
+
+[[noreturn]] void fatal_write(ssize_t result) {
+    if (result >= 0)
+        message(msg::tried_to_write, static_cast<unsigned>(g_vol.record_bytes), static_cast<unsigned>(result));
+    if (size_given()) message(msg::room_left_is, size_text(g_vol.room_left, 1, 0, 0).c_str());
+    archiver_exit(4);
+}
+
+// Step 7 of the write errors: a freshly inserted medium (nothing written
+// yet, volume 2 or later) may be retried or formatted. Returns true when
+// the device was reopened and the write should be repeated.
+bool offer_retry(ssize_t result) {
+    if (!(g_vol.written_this_volume == 0 && g_vol.volume_number >= 2)) fatal_write(result);
+    int answer = ask_number(3);
+    close_volume();
+    if (answer == 2) {
+        message("%s", msg::format_command);
+        std::string line = read_reply_line(79);
+        if (line.empty()) fatal_write(result);
+        if (std::system(line.c_str()) < 0) fatal_write(result);
+        continue_prompt();
+    } else if (answer != 1) {
+        fatal_write(result);
+    }
+    open_volume(g_vol.device_name, g_vol.open_flags);
+    return true;
+}
+
+}  // namespace
+
+bool allocate_record_buffer() {
+    try {
+        g_vol.record_bytes = static_cast<std::size_t>(g_run.blocking_factor) * hdr::block_size;
+        g_vol.buffer.assign(g_vol.record_bytes, 0);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    g_vol.pos = 0;
+    g_vol.next_block = g_run.blocking_factor + 1;
+    return true;
+}
+
+std::string volume_offset_text() {
+    return size_text(g_vol.written_this_volume, 1, 0, 0);
+}
+
+unsigned blocks_in_record() { return static_cast<unsigned>(g_vol.pos / hdr::block_size); }
+unsigned blocks_free_in_record() { return g_run.blocking_factor - blocks_in_record(); }
+
+void put_bytes(const void* data, std::size_t n) {
+    const unsigned char* p = static_cast<const unsigned char*>(data);
+    while (n > 0) {
+        std::size_t room = g_vol.record_bytes - g_vol.pos;
+        if (n < room) {
+            std::memcpy(g_vol.buffer.data() + g_vol.pos, p, n);
+            g_vol.pos += n;
+            return;
+        }
+        std::memcpy(g_vol.buffer.data() + g_vol.pos, p, room);
+        p += room;
+        n -= room;
+        g_vol.pos = g_vol.record_bytes;
+        g_vol.record_full = true;
+        emit_record();
+    }
+}
+
+void put_zeros(std::size_t n) {
+    while (n > 0) {
+        std::size_t room = g_vol.record_bytes - g_vol.pos;
+        std::size_t piece = n < room ? n : room;
+        std::memset(g_vol.buffer.data() + g_vol.pos, 0, piece);
+        g_vol.pos += piece;
+        n -= piece;
+        if (g_vol.pos == g_vol.record_bytes) {
+            g_vol.record_full = true;
+            emit_record();
+        }
+    }
+}
+
+void pad_block() {
+    std::size_t tail = g_vol.pos % hdr::block_size;
+    if (tail) put_zeros(hdr::block_size - tail);
+}
+
+void emit_record() {
+    g_vol.pos = 0;
+    write_record();
+    count_record();
+}
+
+void count_record() {
+    g_vol.written_this_volume += g_run.blocking_factor;
+    if (!g_vol.unlimited) g_vol.room_left -= g_vol.room_left < g_run.blocking_factor ? g_vol.room_left : g_run.blocking_factor;
+    if (g_run.volume_reports) g_vol.report_pending = true;
+    if (!g_vol.unlimited && g_vol.room_left < g_run.blocking_factor && !g_run.never_split) next_volume();
+}
+
+void write_record() {
+    if (g_run.swab) swap_pairs(g_vol.buffer.data(), g_vol.record_bytes);
+    for (;;) {
+        errno = 0;
+        ssize_t r = g_vol.dev->write(g_vol.buffer.data(), g_vol.record_bytes);
+        if (r == static_cast<ssize_t>(g_vol.record_bytes)) {
+            g_vol.record_full = false;
+            g_vol.device_pos += r;
+            return;
+        }
+        int err = errno;
+        if (r > 0) {
+            message(msg::write_error_offset, volume_offset_text().c_str());
+        } else if (err == EPIPE && g_vol.dev->is_command()) {
+            // The remote transfer command has gone: the link is broken.
+            if (exit_code() == 0) message(msg::link_failed, g_vol.device_name.c_str());
+            archiver_exit(4);
+        } else if (err == 0 || err == ENXIO || err == ENOSPC || err == EPIPE) {
+            if (size_given()) {
+                message(msg::no_more_space, g_vol.device_name.c_str());
+                if (err) message(msg::system_error, err);
+                message(msg::expected_room, static_cast<unsigned long>(current_drive().volume_blocks / 2),
+                        static_cast<unsigned long>(g_vol.written_this_volume / 2));
+                message("%s", msg::recoverable);
+            }
+            g_vol.split_allowed = false;
+            next_volume();
+            g_vol.split_allowed = true;
+            continue;  // the same record again, on the new volume
+        } else {
+            errno = err;
+            error_message(msg::hard_write_error, err);
+            message(msg::offset_is, volume_offset_text().c_str());
+        }
+        if (offer_retry(r)) continue;
+    }
+}
+
+void end_archive() {
+    std::size_t tail = g_vol.record_bytes - g_vol.pos;
+    std::memset(g_vol.buffer.data() + g_vol.pos, 0, tail);
+    make_end_marker(g_vol.buffer.data() + g_vol.pos);
+    g_vol.pos = g_vol.record_bytes;
+    emit_record();
+}
+
+void read_record() {
+    if (!g_vol.unlimited && g_vol.room_left < g_run.blocking_factor) next_volume();
+    for (;;) {
+        ssize_t n = g_vol.dev->read(g_vol.buffer.data(), g_vol.record_bytes);
+        std::size_t got = n > 0 ? static_cast<std::size_t>(n) : 0;
+        if (n > 0 && got < g_vol.record_bytes) {
+            if (g_vol.short_reads >= 0 && g_vol.char_device && !g_run.image_read) {
+                if (g_vol.first_short_read == 0) g_vol.first_short_read = got;
+                if (g_vol.short_reads++ >= 5) {
+                    char hint[100];
+                    if (g_vol.first_short_read == 512 || g_vol.first_short_read == 1024)
+                        std::snprintf(hint, sizeof hint, msg::hint_scsi_size, static_cast<int>(g_vol.first_short_read));
+                    else
+                        std::snprintf(hint, sizeof hint, msg::hint_block_size, static_cast<int>(got / 512));
+                    message(msg::short_reads, g_vol.short_reads, hint);
+                    int a = ask_char('y');
+                    if (a == 'n' || a == 'N') archiver_exit(3);
+                    g_vol.short_reads = -1;
+                }
+            }
+            // Gather the rest of the record from further reads.
+            while (got < g_vol.record_bytes) {
+                ssize_t more = g_vol.dev->read(g_vol.buffer.data() + got, g_vol.record_bytes - got);
+                if (more < 0) {
+                    n = -1;
+                    break;
+                }
+                if (more == 0) break;
+                got += static_cast<std::size_t>(more);
+            }
+            if (n >= 0 && got < g_vol.record_bytes) {
+                bool has_end = false;
+                for (std::size_t b = 0; b + hdr::block_size <= got; b += hdr::block_size)
+                    has_end = has_end || is_end_marker(g_vol.buffer.data() + b);
+                std::size_t missing = g_vol.record_bytes - got;
+                if (has_end) {
+                    message(msg::last_block_short, static_cast<int>(g_run.blocking_factor - missing / 512));
+                    message(msg::other_block_size, static_cast<int>(g_run.blocking_factor));
+                } else {
+                    message(msg::received_only, static_cast<unsigned>(got / 512), static_cast<unsigned>(got % 512),
+                            static_cast<int>(g_run.blocking_factor));
+                    message(msg::check_factor, static_cast<unsigned>(missing / 512));
+                    message(msg::offset_was, volume_offset_text().c_str());
+                    if (!ask_error_recovery(3)) archiver_exit(3);
+                }
+                std::memset(g_vol.buffer.data() + got, 0, missing);
+                got = g_vol.record_bytes;
+            }
+        }
+        if (n > 0 && got == g_vol.record_bytes) break;
+        if (n == 0) {
+            if (g_vol.pipe_archive) {
+                message("%s", msg::pipe_empty);
+                archiver_exit(3);
+            }
+        } else if (n < 0) {
+            int err = errno;
+            const char* sco = std::getenv("SCO_EOF_BUG");
+            bool eof = (err == ENOENT || err == ENXIO || err == ENOSPC) && !(sco && std::strcmp(sco, "YES") == 0);
+            if (!eof) {
+                errno = err;
+                error_message(msg::hard_read_archive, g_vol.device_name.c_str(), volume_offset_text().c_str(), err);
+                g_vol.member_read_error = true;
+                if (!ask_error_recovery(3)) archiver_exit(3);
+                if (g_vol.device_seeks) {
+                    message("%s", msg::seek_beyond);
+                    bool ok = g_vol.dev->seek(static_cast<off_t>(g_vol.record_bytes), SEEK_CUR) >= 0;
+                    message("%s", ok ? msg::seek_success : msg::seek_failed);
+                    continue_prompt();
+                }
+                continue;
+            }
+            message(msg::eof_reached, volume_offset_text().c_str(), err);
+        }
+        // End of this volume.
+        if (g_vol.written_this_volume == 0) {
+            message("%s", msg::no_data);
+            message("%s", msg::rewind_hint);
+            archiver_exit(3);
+        }
+        next_volume();
+    }
+    g_vol.read_bytes = g_vol.record_bytes;
+    g_vol.next_block = 1;
+    g_vol.pos = 0;
+    g_vol.written_this_volume += g_run.blocking_factor;
+    if (!g_vol.unlimited) g_vol.room_left -= g_vol.room_left < g_run.blocking_factor ? g_vol.room_left : g_run.blocking_factor;
+    if (g_run.swab) swap_pairs(g_vol.buffer.data(), g_vol.record_bytes);
+}
+
+const unsigned char* next_block() {
+    while (g_vol.next_block > g_run.blocking_factor) read_record();
+    const unsigned char* p = g_vol.buffer.data() + g_vol.pos;
+    g_vol.pos += hdr::block_size;
+    ++g_vol.next_block;
+    return p;
+}
+
+void get_block(unsigned char* destination) {
+    std::memcpy(destination, next_block(), hdr::block_size);
+}
+
+namespace {
+
+bool compressed_name(const std::string& name, const char*& tool) {
+    std::string::size_type dot = name.rfind('.');
+    if (dot == std::string::npos) return false;
+    std::string suffix = name.substr(dot + 1);
+    if (suffix == "Z" || suffix == "taz") tool = "compress -dc < %s\n";
+    else if (suffix == "gz" || suffix == "tgz") tool = "gunzip -dc %s\n";
+    else return false;
+    return true;
+}
+
+std::unique_ptr<device> open_plain(const std::string& name, int flags) {
+    open_request req;
+    req.name = name;
+    req.flags = flags;
+    req.creating = g_run.create || g_run.append;
+    return open_device(req);
+}
+
+void report_open_failure(const std::string& name) {
+    const char* n = name.c_str();
+    error_message(msg::access_failed, n);
+    message(msg::improper_device, n);
+    message(msg::consider, n);
+    message(msg::misspelled, n);
+    if (g_run.create || g_run.append) message(msg::write_protect, n, n);
+}
+
+}  // namespace
+
+void open_volume(const std::string& name, int flags) {
+    g_vol.device_name = name;
+    g_vol.open_flags = flags;
+    bool writing = (flags & O_ACCMODE) != O_RDONLY;
+    remote_name remote;
+    std::unique_ptr<device> dev;
+    if (split_remote_name(name, remote)) {
+        bool write_only = (flags & O_ACCMODE) == O_WRONLY || (flags & O_ACCMODE) == O_RDWR;
+        const char* tmpl = std::getenv(write_only ? "REMOTE_PUT" : "REMOTE_GET");
+        std::string line = remote_command_line(remote, write_only, g_run.blocking_factor, tmpl, std::getenv("RCMD"));
+        if (tmpl) message(msg::running_remote, line.c_str());
+        dev = make_command_device(line, write_only);
+        if (!dev) {
+            error_message(msg::remote_no_answer, remote.host.c_str(), remote.device.c_str());
+            archiver_exit(1);
+        }
+    } else {
+        const char* tool = nullptr;
+        if (!writing && !g_run.create && compressed_name(name, tool)) {
+            char line[8192];
+            std::snprintf(line, sizeof line, tool, shell_quote(name).c_str());
+            dev = make_command_device(line, false);
+        }
+        while (!dev) {
+            dev = open_plain(name, flags);
+            if (!dev) dev = open_plain(name, flags);
+            if (dev) break;
+            report_open_failure(name);
+            if (!g_vol.switching) archiver_exit(1);
+            message("%s", msg::try_again);
+            if (!ask_yes_no(false)) archiver_exit(1);
+        }
+    }
+    g_vol.char_device = dev->is_char_device();
+    g_vol.device_seeks = dev->can_seek();
+    g_vol.dev = std::move(dev);
+    g_vol.device_pos = 0;
+    if (g_vol.dev->is_fifo()) apply_pipe_rule(true);
+}
+
+int close_volume() {
+    if (!g_vol.dev) return 0;
+    if (g_vol.dev->is_command() && (g_run.create || g_run.append) && exit_code() == 0) {
+        const char* delay = std::getenv("NET_DELAY");
+        int seconds = delay ? std::atoi(delay) : 20;
+        if (seconds > 0) {
+            message("%s", msg::flushing_network);
+            flush_messages();
+            sleep(static_cast<unsigned>(seconds));
+            message("%s", msg::flushing_done);
+        }
+    }
+    int r = g_vol.dev->close();
+    g_vol.dev.reset();
+    return r;
+}
+
+void archiver_exit(int status) {
+    set_exit_code(status);
+    close_volume();
+    close_carbon_copy(-1);
+    flush_messages();
+    std::exit(status);
+}
+
+void seek_error() {
+    message("%s", msg::seek_on_nonseeking);
+    message("%s", msg::seek_alternative);
+    archiver_exit(1);
+}
+
+}  // namespace vorn

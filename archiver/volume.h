@@ -1,0 +1,99 @@
+// The record buffer and the device behind it: every byte of an archive
+// passes through here on its way to or from the medium. Appending member
+// bytes, writing full records, counting the room left on a volume, reading
+// records and handing out 512-byte blocks, the end-of-archive record,
+// opening and closing devices and the error handling of each.
+#pragma once
+
+#include <cstddef>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "device.h"
+
+namespace vorn {
+
+struct volume_state {
+    std::vector<unsigned char> buffer;      // one record
+    std::size_t record_bytes = 0;           // blocking factor * 512
+    std::size_t pos = 0;                    // write position in the record
+    bool record_full = false;
+    unsigned next_block = 1;                // 1-based, reading
+    std::size_t read_bytes = 0;             // bytes in the record last read
+
+    int current_drive = 0;
+    bool two_drives = false;
+    std::string device_name;
+    int open_flags = 0;
+    std::unique_ptr<device> dev;
+    bool char_device = false;
+    bool pipe_archive = false;
+    bool device_seeks = false;              // the open device really seeks
+
+    unsigned long long room_left = 0;       // blocks
+    bool unlimited = true;
+    unsigned long long written_this_volume = 0;   // blocks, for the summary
+    unsigned long long written_before = 0;        // blocks on earlier volumes
+    long long device_pos = 0;               // byte position of the next record
+    unsigned volume_number = 1;
+    bool split_allowed = true;
+    int surprise_retries = 0;
+    int short_reads = 0;                    // -1: warning answered
+    std::size_t first_short_read = 0;
+    bool member_read_error = false;
+    bool report_pending = false;            // volume report of the progress line
+    bool switching = false;
+    double transfer_seconds = 0;            // time spent transferring
+    time_t segment_start = 0;
+};
+
+extern volume_state g_vol;
+
+// Allocates the record buffer for the current blocking factor; false when
+// memory is short.
+bool allocate_record_buffer();
+
+// Appends n bytes to the output; full records are written on the way.
+void put_bytes(const void* data, std::size_t n);
+// Appends n zero bytes.
+void put_zeros(std::size_t n);
+// Zero-fills the record up to the next 512-byte boundary.
+void pad_block();
+// Hands the full record on to the device and accounts it.
+void emit_record();
+// Writes the record to the device with the error handling of the medium.
+void write_record();
+// Accounts one record against the room left; changes the volume when the
+// next record would not fit.
+void count_record();
+// Writes the end-of-archive block and the last record.
+void end_archive();
+
+// Blocks used in the current output record, and blocks still free in it.
+unsigned blocks_in_record();
+unsigned blocks_free_in_record();
+
+// Reading: the next record, and the next 512-byte block of the input
+// (copied, or as a pointer valid until the next record is read).
+void read_record();
+void get_block(unsigned char* destination);
+const unsigned char* next_block();
+
+// Opens the named device with open(2) flags; never returns on a final
+// failure. Sets the device kind flags and applies the pipe rule.
+void open_volume(const std::string& name, int flags);
+int close_volume();
+
+// Releases everything and ends the process with status (no summary).
+[[noreturn]] void archiver_exit(int status);
+
+// The header rewrite was asked for on a device given as seeking that
+// cannot seek.
+[[noreturn]] void seek_error();
+
+// The volume offset (volume size - room left) as a size text.
+std::string volume_offset_text();
+
+}  // namespace vorn
