@@ -5,6 +5,7 @@
 #include <set>
 
 #include "kvfile.h"
+#include "resmgr.h"
 
 namespace vorn_outside {
 namespace {
@@ -77,10 +78,15 @@ int changer_main(const std::vector<std::string>& args, std::ostream& out, std::o
         err << "usage: vorn.changer [-terse] show changer | mv from to changer | un element changer\n";
         return CHANGER_USAGE;
     }
-    const std::string changer = device_name_of(words.back());
+    std::string changer = device_name_of(words.back());
+    // A drive stands for the changer it is associated with.
+    kv_file drive;
+    if (read_kv_file(std::string(RESOURCE_DIR) + "/" + encode_file_name(changer), drive) &&
+        drive.get("VM_CHGRESC"))
+        changer = device_name_of(*drive.get("VM_CHGRESC"));
     const std::string path = device_fixture_path(changer);
-    append_line(path + ".log", args);
     kv_file f;
+    append_line(path + ".log", args);
     if (!read_kv_file(path, f)) {
         err << "vorn.changer: cannot open changer '" << changer << "'\n";
         return CHANGER_NO_DEVICE;

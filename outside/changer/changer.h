@@ -1,7 +1,8 @@
 // Stand-in for the changer utility `vorn.changer`. The changer a command
 // names (its last word, "machine:" dropped) is presented by a fixture file
-// DEVICE_FIXTURE_DIR/<name> (kvfile.h). A changer without fixture cannot be
-// opened.
+// DEVICE_FIXTURE_DIR/<name> (kvfile.h). A drive that the resource manager's
+// store associates with a changer (VM_CHGRESC) names that changer. A changer
+// without fixture cannot be opened.
 //
 // Fixture lines:
 //   VC_KEY=value     a reply value of show, printed as VC_KEY="value" before
