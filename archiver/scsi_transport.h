@@ -54,6 +54,12 @@ public:
 // request on the tape's st or SCSI generic device.
 scsi_transport& tape_scsi_transport();
 
+// Whether the device open on fd is a tape drive: true when it answers the
+// driver's tape status request. Besides st devices this holds for the
+// virtual tape of the tests, which is a FUSE file and no character special
+// file, so callers that want "a tape" should ask this rather than stat.
+bool is_tape_drive(int fd);
+
 // Test seam for programs that link the archiver's code: from now on
 // tape_scsi_transport() returns *transport (nullptr gives the platform's
 // back). The program vorn itself never calls it.

@@ -1,11 +1,13 @@
 // The SCSI transport of Linux: one SG_IO request per command, accepted by
-// the st driver (and by sg devices) on an open tape descriptor.
+// the st driver (and by sg devices) on an open tape descriptor; and the
+// tape test through the st driver's status request.
 #include "scsi_transport.h"
 
 #include <cerrno>
 #include <cstring>
 #include <scsi/sg.h>
 #include <sys/ioctl.h>
+#include <sys/mtio.h>
 
 namespace vorn {
 
@@ -55,6 +57,12 @@ public:
 };
 
 }  // namespace
+
+bool is_tape_drive(int fd) {
+    mtget status;
+    std::memset(&status, 0, sizeof status);
+    return ioctl(fd, MTIOCGET, &status) == 0;
+}
 
 scsi_transport& platform_scsi_transport() {
     static sg_io_transport transport;

@@ -29,10 +29,10 @@ int packet_scsi_transport::execute(int fd, const vorn::scsi_request& request,
     if (ioctl(fd, scsi_packet_request, &p) < 0) return -1;
     reply.status = p.status;
     reply.sense_length = std::min<std::size_t>(p.sense_length, sizeof reply.sense);
-    std::memcpy(reply.sense, p.sense, reply.sense_length);
+    if (reply.sense_length > 0) std::memcpy(reply.sense, p.sense, reply.sense_length);
     if (p.direction == 1) {
         reply.transferred = std::min<std::size_t>(p.data_length, request.data_length);
-        std::memcpy(request.data, p.data, reply.transferred);
+        if (reply.transferred > 0) std::memcpy(request.data, p.data, reply.transferred);
     } else if (p.direction == 2) {
         reply.transferred = request.data_length;
     }

@@ -250,6 +250,16 @@ TEST(ScsiTransport, RefusesWhatIsNoScsiDevice) {
     close(fd);
 }
 
+TEST(ScsiTransport, TellsTapesFromOtherFiles) {
+    virtual_tape tape;
+    const int fd = open(tape.device().c_str(), O_RDONLY);
+    const int other = open("/dev/null", O_RDONLY);
+    EXPECT_TRUE(vorn::is_tape_drive(fd));
+    EXPECT_FALSE(vorn::is_tape_drive(other));
+    close(fd);
+    close(other);
+}
+
 TEST(ScsiTransport, TestsCanPutTheirOwnInPlace) {
     packet_scsi_transport fake;
     vorn::scsi_transport& platform = vorn::tape_scsi_transport();

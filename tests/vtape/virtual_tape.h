@@ -5,6 +5,7 @@
 //   run vorn with  f <tape.device()>           (rewinds at close)
 //             or   f <tape.norewind_device()>  (stays where it is)
 //   vtape::medium_state m = tape.medium();     // records, marks, position
+//   printf 'save /tmp/vol1' > CONTROL; printf load > CONTROL  (volume change)
 //
 // medium() shows the tape as the last program left it (devices closed before
 // the call have done their closing: file mark, rewind). A test runs in a sandbox of its own, so the
@@ -39,6 +40,10 @@ public:
     const std::string& norewind_device() const { return norewind_device_; }
 
     medium_state medium() const;
+
+    // The control file of the drive: a script (a volume-change stand-in)
+    // writes "save PATH", "load PATH" or "load" into it; see vtape_fuse.h.
+    std::string control_file() const { return mount_dir_ + "/control"; }
 
     // Unloads the medium and loads another (a volume change): the drive
     // restarts at the beginning of the new medium with the same settings.

@@ -25,6 +25,7 @@ constexpr fuse_ino_t root_ino = FUSE_ROOT_ID;
 constexpr fuse_ino_t rewinding_ino = 2;
 constexpr fuse_ino_t norewind_ino = 3;
 constexpr fuse_ino_t medium_ino = 4;
+constexpr fuse_ino_t control_ino = 5;
 constexpr unsigned long sg_io_request = SG_IO;
 
 struct vtape_state {
@@ -67,6 +68,9 @@ bool fill_attr(fuse_ino_t ino, struct stat& st) {
     } else if (ino == medium_ino) {
         st.st_mode = S_IFREG | 0444;
         st.st_nlink = 1;
+    } else if (ino == control_ino) {
+        st.st_mode = S_IFREG | 0200;
+        st.st_nlink = 1;
     } else {
         return false;
     }
@@ -85,6 +89,7 @@ void op_lookup(fuse_req_t req, fuse_ino_t parent, const char* name) {
     if (std::strcmp(name, "tape") == 0) e.ino = rewinding_ino;
     else if (std::strcmp(name, "ntape") == 0) e.ino = norewind_ino;
     else if (std::strcmp(name, "medium") == 0) e.ino = medium_ino;
+    else if (std::strcmp(name, "control") == 0) e.ino = control_ino;
     else return (void)fuse_reply_err(req, ENOENT);
     fill_attr(e.ino, e.attr);
     fuse_reply_entry(req, &e);
@@ -103,10 +108,11 @@ void op_setattr(fuse_req_t req, fuse_ino_t ino, struct stat*, int, fuse_file_inf
 
 void op_readdir(fuse_req_t req, fuse_ino_t ino, size_t size, off_t off, fuse_file_info*) {
     if (ino != root_ino) return (void)fuse_reply_err(req, ENOTDIR);
-    const char* names[] = {".", "..", "tape", "ntape", "medium"};
-    const fuse_ino_t inos[] = {root_ino, root_ino, rewinding_ino, norewind_ino, medium_ino};
+    const char* names[] = {".", "..", "tape", "ntape", "medium", "control"};
+    const fuse_ino_t inos[] = {root_ino, root_ino, rewinding_ino, norewind_ino, medium_ino,
+                               control_ino};
     std::string buf;
-    for (off_t i = off; i < 5; ++i) {
+    for (off_t i = off; i < 6; ++i) {
         struct stat st;
         fill_attr(inos[i], st);
         const size_t need = fuse_add_direntry(req, nullptr, 0, names[i], &st, i + 1);
@@ -129,11 +135,18 @@ void op_open(fuse_req_t req, fuse_ino_t ino, fuse_file_info* fi) {
         fi->direct_io = 1;
         return (void)fuse_reply_open(req, fi);
     }
+    if (ino == control_ino) {
+        fi->direct_io = 1;
+        return (void)fuse_reply_open(req, fi);
+    }
     if (s.open_count > 0) return (void)fuse_reply_err(req, EBUSY);  // one user at a time
     ++s.open_count;
     s.drive.opened();
     fi->direct_io = 1;
     fi->keep_cache = 0;
+    // Offsets mean nothing on a tape; refusing lseek keeps programs that
+    // see a regular file from rewriting earlier bytes in place.
+    fi->nonseekable = 1;
     fuse_reply_open(req, fi);
 }
 
@@ -141,7 +154,7 @@ void op_release(fuse_req_t req, fuse_ino_t ino, fuse_file_info* fi) {
     vtape_state& s = state_of(req);
     if (ino == medium_ino) {
         delete reinterpret_cast<std::string*>(fi->fh);
-    } else if (ino != root_ino) {
+    } else if (ino != root_ino && ino != control_ino) {
         --s.open_count;
         s.drive.closed(ino == rewinding_ino);
         save(s);
@@ -161,8 +174,32 @@ void op_read(fuse_req_t req, fuse_ino_t ino, size_t size, off_t off, fuse_file_i
     fuse_reply_buf(req, record.data(), record.size());
 }
 
+// A volume change by the operator, one command per write:
+//   "save PATH"  writes the medium in the drive to PATH (a medium file);
+//   "load PATH"  puts the medium of PATH in the drive, at its beginning;
+//   "load"       puts a blank medium in the drive.
+int control(vtape_state& s, std::string line) {
+    while (!line.empty() && (line.back() == '\n' || line.back() == ' ')) line.pop_back();
+    const std::string::size_type blank = line.find(' ');
+    const std::string word = line.substr(0, blank);
+    const std::string path = blank == std::string::npos ? "" : line.substr(blank + 1);
+    if (word == "save" && !path.empty()) return save_medium(path, snapshot(s)) ? 0 : EIO;
+    if (word == "load") {
+        medium_state m;
+        if (!path.empty() && !load_medium(path, m)) return ENOENT;
+        s.drive.load(std::move(m.entries));
+        return 0;
+    }
+    return EINVAL;
+}
+
 void op_write(fuse_req_t req, fuse_ino_t ino, const char* buf, size_t size, off_t, fuse_file_info*) {
     if (ino == medium_ino) return (void)fuse_reply_err(req, EBADF);
+    if (ino == control_ino) {
+        const int err = control(state_of(req), std::string(buf, size));
+        if (err != 0) return (void)fuse_reply_err(req, err);
+        return (void)fuse_reply_write(req, size);
+    }
     const long n = state_of(req).drive.write(buf, size);
     if (n < 0) return (void)fuse_reply_err(req, static_cast<int>(-n));
     fuse_reply_write(req, static_cast<size_t>(n));
@@ -231,7 +268,7 @@ void serve_packet(vtape_state& s, fuse_req_t req, const void* in, size_t in_size
                                             p.direction == 1 ? p.data_length : 0);
     p.status = r.status;
     p.sense_length = static_cast<std::uint8_t>(std::min(r.sense.size(), sizeof p.sense));
-    std::memcpy(p.sense, r.sense.data(), p.sense_length);
+    if (p.sense_length > 0) std::memcpy(p.sense, r.sense.data(), p.sense_length);
     if (p.direction == 1) {
         std::memcpy(p.data, r.data_in.data(), r.data_in.size());
         p.data_length = static_cast<std::uint32_t>(r.data_in.size());
@@ -242,7 +279,8 @@ void serve_packet(vtape_state& s, fuse_req_t req, const void* in, size_t in_size
 void op_ioctl(fuse_req_t req, fuse_ino_t ino, unsigned int cmd, void* arg, fuse_file_info*,
               unsigned flags, const void* in, size_t in_size, size_t out_size) {
     vtape_state& s = state_of(req);
-    if (ino == root_ino || ino == medium_ino) return (void)fuse_reply_err(req, ENOTTY);
+    if (ino == root_ino || ino == medium_ino || ino == control_ino)
+        return (void)fuse_reply_err(req, ENOTTY);
     if (flags & FUSE_IOCTL_COMPAT) return (void)fuse_reply_err(req, ENOSYS);
     switch (cmd) {
     case MTIOCTOP: {

@@ -5,6 +5,9 @@
 // are answered through FUSE ioctl, and so is SG_IO: its header and buffers
 // are read from and written to the calling process's memory, so the
 // archiver's own SCSI transport works on the virtual tape unchanged.
+// Beside the devices: "medium" (read-only, the medium as medium_file.h lays
+// it out, as of the open) and "control" (write-only: "save PATH",
+// "load PATH", "load" for a blank medium; a volume change from a script).
 #pragma once
 
 #include <cstdint>

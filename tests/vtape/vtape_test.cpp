@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <sys/mtio.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "tape_io.h"
@@ -258,6 +259,44 @@ TEST(VirtualTape, ChangingTheMediumStartsAtTheNewOnesBeginning) {
     fd_guard fd(open(tape.norewind_device().c_str(), O_RDONLY));
     EXPECT_EQ(tell(fd.get()), 0);
     EXPECT_EQ(get(fd.get()), "volume 2");
+}
+
+TEST(VirtualTape, ControlFileChangesTheMediumForScripts) {
+    virtual_tape tape;
+    {
+        fd_guard fd(open(tape.norewind_device().c_str(), O_WRONLY));
+        put(fd.get(), "volume 1");
+    }
+    const std::string saved = "/tmp/volume1.medium";
+    auto command = [&](const std::string& line) {
+        fd_guard c(open(tape.control_file().c_str(), O_WRONLY));
+        return put(c.get(), line);
+    };
+    EXPECT_EQ(command("save " + saved), static_cast<long>(saved.size() + 5));
+    EXPECT_EQ(command("load\n"), 5);
+    EXPECT_EQ(layout(tape.medium()), "");
+    EXPECT_EQ(command("load /tmp/no-such-medium"), -ENOENT);
+    EXPECT_EQ(command("rewind"), -EINVAL);
+    EXPECT_EQ(command("load " + saved), static_cast<long>(saved.size() + 5));
+    fd_guard fd(open(tape.norewind_device().c_str(), O_RDONLY));
+    EXPECT_EQ(get(fd.get()), "volume 1");
+}
+
+TEST(VirtualTape, SharedDescriptorClosesOnceAndCannotSeek) {
+    virtual_tape tape;
+    fd_guard fd(open(tape.norewind_device().c_str(), O_WRONLY));
+    EXPECT_EQ(lseek(fd.get(), 0, SEEK_SET), -1);
+    EXPECT_EQ(errno, ESPIPE);
+    const pid_t child = fork();
+    if (child == 0) _exit(put(fd.get(), "from the writer process") > 0 ? 0 : 1);
+    int status = -1;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_EQ(status, 0);
+    // The child's exit closed its copy; the tape is still open here.
+    EXPECT_EQ(layout(tape.medium()), "R23 ");
+    put(fd.get(), "last");
+    fd.close();
+    EXPECT_EQ(layout(tape.medium()), "R23 R4 M ");
 }
 
 }  // namespace
