@@ -161,7 +161,7 @@ scsi_outcome scsi_target::mode_sense(const unsigned char* cdb) {
     scsi_outcome out;
     std::string& d = out.data_in;
     d.assign(4, '\0');
-    d[2] = 0x10;  // buffered mode, not write-protected
+    d[2] = static_cast<char>(0x10 | (drive_.write_protected() ? 0x80 : 0));  // buffered; WP
     if (!no_descriptors) {
         d[3] = 8;
         std::string desc(8, '\0');

@@ -34,7 +34,13 @@ void tape_drive::truncate_here() {
     entries_.resize(position_);
 }
 
-void tape_drive::opened() { wrote_last_ = false; eod_reads_ = 0; }
+int tape_drive::opened(bool for_writing, bool non_blocking) {
+    if (!loaded_ && !non_blocking) return -ENOMEDIUM;
+    if (loaded_ && for_writing && write_protected_) return -EROFS;
+    wrote_last_ = false;
+    eod_reads_ = 0;
+    return 0;
+}
 
 void tape_drive::closed(bool rewind) {
     if (loaded_ && wrote_last_) {
@@ -51,6 +57,7 @@ void tape_drive::closed(bool rewind) {
 
 long tape_drive::write(const char* data, std::size_t n) {
     if (!loaded_) return -EIO;
+    if (write_protected_) return -EROFS;
     if (n == 0) return 0;
     if (block_size_ != 0 && n % block_size_ != 0) return -EINVAL;
     // All or nothing: a write that would pass the end of the medium fails
@@ -164,6 +171,7 @@ int tape_drive::mt_operation(int op, int count) {
     long residual = 0;
     switch (op) {
     case MTWEOF:
+        if (write_protected_) return -EROFS;
         if (count < 0) return -EINVAL;
         truncate_here();
         for (int i = 0; i < count; ++i) entries_.push_back(tape_entry{true, {}});
@@ -202,6 +210,7 @@ int tape_drive::mt_operation(int op, int count) {
         position_ = entries_.size();
         return 0;
     case MTERASE:
+        if (write_protected_) return -EROFS;
         truncate_here();
         moved();
         return 0;
@@ -231,6 +240,7 @@ void tape_drive::get_status(struct mtget& status) const {
         if (position_ > 0 && entries_[position_ - 1].file_mark) gstat |= GMT_EOF(~0L);
         if (position_ >= entries_.size()) gstat |= GMT_EOD(~0L);
         if (at_early_warning()) gstat |= GMT_EOT(~0L);
+        if (write_protected_) gstat |= GMT_WR_PROT(~0L);
     } else {
         gstat |= GMT_DR_OPEN(~0L);
     }

@@ -43,9 +43,11 @@ public:
     space_stop space_marks(long count, long& residual);
     int locate(std::uint64_t block);  // 0, or -EIO beyond end of data
 
-    // What an open and a close of a device do: a close after writing ends
-    // the file with a mark; a rewinding device then rewinds.
-    void opened();
+    // What an open and a close of a device do. An open fails (-errno) as st
+    // does: ENOMEDIUM without a medium (unless non_blocking), EROFS for
+    // writing on a write-protected one. A close after writing ends the file
+    // with a mark; a rewinding device then rewinds.
+    int opened(bool for_writing, bool non_blocking);
     void closed(bool rewind);
 
     std::uint64_t position() const { return position_; }
@@ -54,6 +56,8 @@ public:
     bool compression() const { return compression_; }
     void set_compression(bool on) { compression_ = on; }
     bool loaded() const { return loaded_; }
+    bool write_protected() const { return write_protected_; }
+    void set_write_protected(bool on) { write_protected_ = on; }
     bool at_early_warning() const { return used_ >= capacity_; }
     std::uint64_t capacity() const { return capacity_; }
 
@@ -72,6 +76,7 @@ private:
     unsigned block_size_;
     bool compression_ = false;
     bool loaded_ = true;
+    bool write_protected_ = false;
     bool wrote_last_ = false;     // last operation of this open was a write
     int eod_reads_ = 0;           // reads answered at end of data since last move
 };

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace vtape {
 
@@ -39,10 +40,14 @@ void virtual_tape::start() {
     if (pid_ < 0) throw std::runtime_error("virtual_tape: fork failed");
     if (pid_ == 0) {
         fcntl(ready[1], F_SETFD, 0);
-        execl(VTAPE_PROGRAM, "vorn-vtape", "--capacity", capacity.c_str(), "--blocksize",
-              block_size.c_str(), "--vendor", setup_.vendor.c_str(), "--ready-fd",
-              ready_fd.c_str(), "--medium", medium_file_.c_str(), mount_dir_.c_str(),
-              static_cast<char*>(nullptr));
+        std::vector<const char*> argv = {"vorn-vtape", "--capacity", capacity.c_str(),
+                                         "--blocksize", block_size.c_str(), "--vendor",
+                                         setup_.vendor.c_str(), "--ready-fd", ready_fd.c_str(),
+                                         "--medium", medium_file_.c_str()};
+        if (setup_.write_protected) argv.push_back("--write-protect");
+        argv.push_back(mount_dir_.c_str());
+        argv.push_back(nullptr);
+        execv(VTAPE_PROGRAM, const_cast<char* const*>(argv.data()));
         _exit(127);
     }
     close(ready[1]);

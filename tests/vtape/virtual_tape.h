@@ -25,6 +25,7 @@ struct tape_setup {
     std::uint64_t capacity = 64ull << 20;   // bytes of record data before ENOSPC
     unsigned block_size = 0;                // 0 = variable blocks
     std::string vendor = "VORNTEST";        // INQUIRY vendor
+    bool write_protected = false;           // opening for writing fails with EROFS
     std::vector<tape_entry> entries;        // a prepared medium (empty = blank tape)
 };
 

@@ -30,7 +30,9 @@ constexpr unsigned long sg_io_request = SG_IO;
 
 struct vtape_state {
     vtape_state(const vtape_options& o)
-        : options(o), drive(o.capacity, o.block_size), target(drive, o.identity) {}
+        : options(o), drive(o.capacity, o.block_size), target(drive, o.identity) {
+        drive.set_write_protected(o.write_protected);
+    }
     vtape_options options;
     tape_drive drive;
     scsi_target target;
@@ -140,8 +142,10 @@ void op_open(fuse_req_t req, fuse_ino_t ino, fuse_file_info* fi) {
         return (void)fuse_reply_open(req, fi);
     }
     if (s.open_count > 0) return (void)fuse_reply_err(req, EBUSY);  // one user at a time
+    const int acc = fi->flags & O_ACCMODE;
+    const int err = s.drive.opened(acc != O_RDONLY, (fi->flags & O_NONBLOCK) != 0);
+    if (err < 0) return (void)fuse_reply_err(req, -err);
     ++s.open_count;
-    s.drive.opened();
     fi->direct_io = 1;
     fi->keep_cache = 0;
     // Offsets mean nothing on a tape; refusing lseek keeps programs that

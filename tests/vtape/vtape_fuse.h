@@ -22,6 +22,7 @@ struct vtape_options {
     std::string medium_file;     // loaded when present, saved at every close
     std::uint64_t capacity = 64ull << 20;  // bytes of record data
     unsigned block_size = 0;     // 0 = variable blocks
+    bool write_protected = false;
     scsi_identity identity;
     int ready_fd = -1;           // gets one byte once the devices are there
 };

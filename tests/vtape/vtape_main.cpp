@@ -1,5 +1,5 @@
 // vorn-vtape [--capacity BYTES] [--blocksize N] [--vendor TEXT]
-//            [--ready-fd FD] --medium FILE MOUNTDIR
+//            [--write-protect] [--ready-fd FD] --medium FILE MOUNTDIR
 // Test equipment: serves a virtual tape drive under MOUNTDIR until SIGTERM.
 #include <cstdio>
 #include <cstdlib>
@@ -13,7 +13,7 @@ namespace {
 int usage() {
     std::fprintf(stderr,
                  "usage: vorn-vtape [--capacity BYTES] [--blocksize N] [--vendor TEXT] "
-                 "[--ready-fd FD] --medium FILE MOUNTDIR\n");
+                 "[--write-protect] [--ready-fd FD] --medium FILE MOUNTDIR\n");
     return 2;
 }
 
@@ -33,6 +33,10 @@ int main(int argc, char** argv) {
         if (a.compare(0, 2, "--") != 0) {
             if (!o.mount_dir.empty()) return usage();
             o.mount_dir = a;
+            continue;
+        }
+        if (a == "--write-protect") {
+            o.write_protected = true;
             continue;
         }
         if (i + 1 >= argc) return usage();

@@ -237,6 +237,28 @@ TEST(VirtualTape, OfflineTapeRefusesWorkUntilLoaded) {
     EXPECT_EQ(get(fd.get()), "A");
 }
 
+TEST(VirtualTape, OpenFailsWithoutMediumAndForWritingOnAProtectedOne) {
+    tape_setup s = with_entries(three_files());
+    s.write_protected = true;
+    virtual_tape tape(s);
+    EXPECT_EQ(open(tape.device().c_str(), O_WRONLY), -1);
+    EXPECT_EQ(errno, EROFS);
+    {
+        fd_guard fd(open(tape.norewind_device().c_str(), O_RDONLY));
+        ASSERT_GE(fd.get(), 0);
+        mtget st{};
+        ASSERT_EQ(ioctl(fd.get(), MTIOCGET, &st), 0);
+        EXPECT_TRUE(GMT_WR_PROT(st.mt_gstat));
+        ASSERT_EQ(mt(fd.get(), MTOFFL), 0);
+    }
+    EXPECT_EQ(open(tape.device().c_str(), O_RDONLY), -1);
+    EXPECT_EQ(errno, ENOMEDIUM);
+    fd_guard fd(open(tape.device().c_str(), O_RDONLY | O_NONBLOCK));  // as mt load does
+    ASSERT_GE(fd.get(), 0);
+    EXPECT_EQ(mt(fd.get(), MTLOAD), 0);
+    EXPECT_EQ(get(fd.get()), "A");
+}
+
 TEST(VirtualTape, OneOpenAtATime) {
     virtual_tape tape;
     fd_guard first(open(tape.device().c_str(), O_RDONLY));
