@@ -11,7 +11,9 @@
 #include <cstdio>
 #include <string>
 
-// Width limit of every text field of base_cfg: a value must be shorter.
+// Width limit of every text field of base_cfg: a value must be shorter. A
+// longer value of the base configuration is ignored (the field keeps its
+// default) and named in a trace line written whatever the mask.
 constexpr size_t BASE_CFG_FIELD_MAX = 127;
 
 // The base configuration of this process, filled once by init_base_config()
@@ -55,6 +57,8 @@ constexpr int IXERR_EXIT = 44;
 // "localhost" always means the local machine.
 const std::string& get_local_host_name();
 const std::string& get_system_id();
+// From `who -r` ("S" gives 1, 0 gives 2), kept once known; 2 without an
+// answer (not kept, so a later call asks again).
 int get_run_level();
 int is_remote_host(const std::string& name);
 int same_host(const std::string& a, const std::string& b, const char* reference = nullptr);
