@@ -12,10 +12,11 @@ namespace {
 
 const char* const TYPE_WORDS[] = {"(none)", "changer", "tape", "cdrom", "other", "dvd"};
 
-// Every resource of the process, in construction order.
+// Every resource of the process, in construction order. Resources live
+// until the process ends, so the list is never destroyed either.
 std::vector<resource*>& all_resources() {
-    static std::vector<resource*> list;
-    return list;
+    static auto* list = new std::vector<resource*>;
+    return *list;
 }
 
 std::string lower(std::string s) {
