@@ -52,7 +52,9 @@ std::string judge_version_reply(const std::string& reply)
         return PERMISSION_DENIED;
     if (holds(reply, "ogin") && holds(reply, "ncorrect"))
         return LOGIN_INCORRECT;
-    if (holds(reply, "ot found"))
+    // bash, the usual login shell here, says "No such file or directory"
+    // where the System V shell says "not found".
+    if (holds(reply, "ot found") || holds(reply, "No such file or directory"))
         return NO_SUITE;
     if (holds(reply, "Unknown option") || holds(reply, "VU_RETCODE="))
         return OLD_SUITE;

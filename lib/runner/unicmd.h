@@ -123,8 +123,10 @@ public:
     // -open` on that machine; an object serves one remote handle at a time.
     int Open(const char* machine, const std::string& path, long mode, long permissions);
     // Closes a handle of Open: 0, or -1 when a local close failed or the
-    // handle is negative; for a remote handle the utility's exit status (a
-    // write handle waits for the utility to store what it was sent).
+    // handle is negative; for a remote handle the utility's exit status. A
+    // write handle waits for the utility to store what it was sent; a read
+    // handle read to its end waits for the utility, one closed before its
+    // end ends the utility with SIGTERM.
     int Close(int handle);
     // Fills record with the status of path: 0 on success. Remotely through
     // `vorn.uci -stat` (VU_RETCODE or'ed with the utility's exit status).

@@ -55,6 +55,21 @@ long long reply_number(const std::string& value)
     return strtoll(text, nullptr, 10);
 }
 
+// True when nothing is left to read on fd and its writers are gone.
+bool at_end_of_output(int fd)
+{
+    int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0)
+        return false;
+    char probe;
+    ssize_t got;
+    do {
+        got = read(fd, &probe, 1);
+    } while (got < 0 && errno == EINTR);
+    fcntl(fd, F_SETFL, flags);
+    return got == 0;
+}
+
 }  // namespace
 
 int unicmd::remote_uci(const char* machine, const std::string& arguments)
@@ -121,8 +136,10 @@ int unicmd::Close(int handle)
         handles_.erase(found);
     if (info.is_local)
         return close(handle) == 0 ? 0 : -1;
-    // The handle is one of the command's pipes: wait() closes it.
-    if ((info.mode & UNICMD_READ) != 0)
+    // The handle is one of the command's pipes: wait() closes it. A read
+    // handle read to its end waits for the utility's own status; one closed
+    // early ends the utility.
+    if ((info.mode & UNICMD_READ) != 0 && !at_end_of_output(handle))
         return wait(1, false);
     return wait(0, false);
 }
