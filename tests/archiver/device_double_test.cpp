@@ -1,0 +1,254 @@
+// The volume layer against a device double that injects end of medium,
+// short writes, I/O errors and short reads at chosen records. Each run of
+// the archiver happens in a child process (death-test style) because the
+// archiver ends its runs with exit().
+#include <errno.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "archive_reader.h"
+#include "device.h"
+#include "header.h"
+#include "run_state.h"
+#include "testsupport.h"
+#include "volume.h"
+#include "vorn.h"
+
+namespace {
+
+enum class fault { none, end_of_medium, short_write, io_error, short_read, early_end };
+
+// Faults by record number (0-based, counted over the whole run, across
+// volumes). What the double accepts is appended to a capture file.
+struct double_plan {
+    std::map<int, fault> faults;
+    std::string capture;
+    int record = 0;
+    bool sink_only = false;             // keep the first write, count the rest
+    unsigned long long bytes = 0;
+    std::string read_image;             // what reads return
+    std::size_t read_at = 0;
+};
+
+double_plan* plan = nullptr;
+
+class device_double : public vorn::device {
+public:
+    ssize_t write(const void* data, size_t n) override {
+        fault f = take_fault();
+        if (f == fault::end_of_medium) {
+            errno = ENOSPC;
+            return -1;
+        }
+        if (f == fault::io_error) {
+            errno = EIO;
+            return -1;
+        }
+        size_t keep = f == fault::short_write ? 100 : n;
+        plan->bytes += keep;
+        if (!plan->sink_only || plan->bytes == keep) {
+            std::ofstream out(plan->capture, std::ios::app | std::ios::binary);
+            out.write(static_cast<const char*>(data), static_cast<std::streamsize>(keep));
+        }
+        return static_cast<ssize_t>(keep);
+    }
+    ssize_t read(void* data, size_t n) override {
+        fault f = take_fault();
+        size_t left = plan->read_image.size() - plan->read_at;
+        size_t give = n < left ? n : left;
+        if (f == fault::short_read && give > 1024) give = 1024;
+        if (f == fault::early_end) give = 0;
+        std::memcpy(data, plan->read_image.data() + plan->read_at, give);
+        plan->read_at += give;
+        return static_cast<ssize_t>(give);
+    }
+    off_t seek(off_t, int) override {
+        errno = ESPIPE;
+        return -1;
+    }
+    int close() override { return 0; }
+    bool is_fifo() const override { return false; }
+    bool is_char_device() const override { return true; }   // like a tape
+    bool is_regular_file() const override { return false; }
+    bool can_seek() const override { return false; }
+    bool is_command() const override { return false; }
+    int descriptor() const override { return -1; }
+
+private:
+    fault take_fault() {
+        auto it = plan->faults.find(plan->record++);
+        if (it == plan->faults.end()) return fault::none;
+        fault f = it->second;
+        plan->faults.erase(it);
+        return f;
+    }
+};
+
+void install_double() {
+    vorn::set_device_opener([](const vorn::open_request& r) -> std::unique_ptr<vorn::device> {
+        if (r.name == "/vdouble") return std::make_unique<device_double>();
+        errno = ENOENT;
+        return nullptr;
+    });
+}
+
+// Runs the archiver in this (child) process with the double in place.
+[[noreturn]] void run_vorn(std::vector<std::string> args) {
+    setenv("OUTPUT", "STDERR", 1);
+    install_double();
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+    vorn::vorn_run(static_cast<int>(args.size()), argv.data());
+}
+
+class DeviceDouble : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // A fixed directory: death tests re-run the test up to the statement
+        // in a child, which must find the same files.
+        ::testing::GTEST_FLAG(death_test_style) = "threadsafe";
+        dir = "/tmp/device_double";
+        mkdir(dir.c_str(), 0755);
+        ASSERT_EQ(chdir(dir.c_str()), 0);
+        mkdir("tree", 0755);
+        // 40 KiB each: several 15 KiB records per file.
+        for (int i = 0; i < 4; ++i) vorntest::write_file("tree/f" + std::to_string(i), std::string(40960, 'a' + i));
+        owned.capture = dir + "/capture";
+        unlink(owned.capture.c_str());
+        plan = &owned;
+    }
+    std::string captured() { return vorntest::read_file(owned.capture); }
+    std::string dir;
+    double_plan owned;
+};
+
+}  // namespace
+
+TEST_F(DeviceDouble, EndOfMediumContinuesOnTheNextVolumeWithTheSameRecord) {
+    owned.faults[3] = fault::end_of_medium;
+    setenv("SWITCH_VOL_CMD", "true", 1);
+    EXPECT_EXIT(run_vorn({"vorn", "cvfk", "/vdouble", "10000", "tree"}), ::testing::ExitedWithCode(0),
+                "UNEXPECTED\\.\\.\\. NO MORE SPACE on /vdouble \\[System error 28\\]"
+                "\nExpected 9990 Kilobytes, but ran out of room unexpectedly\\.\nPlease change 'k' option to 45  next time!!"
+                "\nRecoverable\\.\\.\\.\n");
+    archive_test::archive a = archive_test::read_archive(captured());
+    EXPECT_EQ(a.error, "");
+    ASSERT_EQ(a.members.size(), 5u);
+    for (const auto& m : a.members)
+        if (m.name != "tree") {
+            EXPECT_EQ(m.data, std::string(40960, static_cast<char>(m.name.back() - '0' + 'a'))) << m.name;
+        }
+}
+
+TEST_F(DeviceDouble, EndOfMediumRefusedBySwitchCommandEndsWithTwo) {
+    owned.faults[2] = fault::end_of_medium;
+    setenv("SWITCH_VOL_CMD", "exit 100", 1);
+    EXPECT_EXIT(run_vorn({"vorn", "cvf", "/vdouble", "tree"}), ::testing::ExitedWithCode(2),
+                "SWITCH_VOL_CMD failed \\[Exit=100\\] - must quit!");
+}
+
+TEST_F(DeviceDouble, SwitchCommandThatFailsOtherwiseNeverCountsAsSwitched) {
+    owned.faults[2] = fault::end_of_medium;
+    setenv("SWITCH_VOL_CMD", "exit 3", 1);
+    EXPECT_EXIT(run_vorn({"vorn", "cvf", "/vdouble", "tree"}), ::testing::ExitedWithCode(2),
+                "SWITCH_VOL_CMD failed \\[Exit=3\\] - must quit!");
+}
+
+TEST_F(DeviceDouble, ShortWriteInTheMiddleOfARecordIsFatal) {
+    owned.faults[2] = fault::short_write;
+    EXPECT_EXIT(run_vorn({"vorn", "cvf", "/vdouble", "tree"}), ::testing::ExitedWithCode(4),
+                "vorn: Tape Write ERROR at offset 30.0K\n\nvorn: Tried to write 15360 bytes, but 100 were actually "
+                "written\n");
+}
+
+TEST_F(DeviceDouble, IoErrorIsAHardWriteError) {
+    owned.faults[1] = fault::io_error;
+    EXPECT_EXIT(run_vorn({"vorn", "cvfk", "/vdouble", "100000", "tree"}), ::testing::ExitedWithCode(4),
+                "vorn: Tape Write ERROR 5 occurred because\\.\\.\\.Input/output error \nOffset is 15.0K\n"
+                "\nRoom left is 97.63Mb\n");
+}
+
+TEST_F(DeviceDouble, ShortReadsAreGatheredIntoWholeRecords) {
+    // Read side: an archive image handed out in pieces.
+    std::string image(15360 * 3, '\0');
+    for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<char>(i % 251);
+    owned.read_image = image;
+    owned.faults[0] = fault::short_read;
+    vorn::g_run.blocking_factor = 30;
+    vorn::g_run.drives.assign(1, vorn::drive{"/vdouble", 0, true});
+    ASSERT_TRUE(vorn::allocate_record_buffer());
+    install_double();
+    vorn::open_volume("/vdouble", O_RDONLY);
+    std::string got;
+    for (int i = 0; i < 60; ++i) got.append(reinterpret_cast<const char*>(vorn::next_block()), 512);
+    EXPECT_EQ(got, image.substr(0, got.size()));
+    vorn::close_volume();
+}
+
+TEST_F(DeviceDouble, MediumEndingInsideTheLastRecordAfterTheEndBlock) {
+    // A record cut short after the end block: accepted with a warning.
+    unsigned char end[512];
+    vorn::make_end_marker(end);
+    owned.read_image = std::string(1024, '\0');
+    owned.read_image.replace(0, 512, reinterpret_cast<char*>(end), 512);
+    owned.faults[0] = fault::short_read;
+    owned.faults[1] = fault::early_end;
+    vorn::g_run.blocking_factor = 30;
+    vorn::g_run.drives.assign(1, vorn::drive{"/vdouble", 0, true});
+    ASSERT_TRUE(vorn::allocate_record_buffer());
+    install_double();
+    setenv("OUTPUT", "STDERR", 1);
+    testing::internal::CaptureStderr();
+    vorn::open_volume("/vdouble", O_RDONLY);
+    const unsigned char* first = vorn::next_block();
+    std::string out = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(vorn::is_end_marker(first));
+    EXPECT_NE(out.find("vorn: WARNING - last block was slightly shorter than expected [Shorted 2]\n"
+                       "      A block size other than 30 was used when this archive was created.\n"),
+              std::string::npos)
+        << out;
+}
+
+TEST_F(DeviceDouble, SparseFileAboveEightGibibytesIsArchivedWhole) {
+    // Sparse: no real data is stored; the archive streams into the sink,
+    // which keeps only the first records and counts the rest.
+    const unsigned long long size = (8ULL << 30) + 1000;
+    int fd = open("big", O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, static_cast<off_t>(size)), 0);
+    ASSERT_EQ(pwrite(fd, "tail", 4, static_cast<off_t>(size - 4)), 4);
+    close(fd);
+    owned.sink_only = true;
+    std::string count_file = dir + "/count";
+    EXPECT_EXIT(
+        {
+            atexit([] {
+                std::ofstream(plan->capture + ".count") << plan->bytes;
+            });
+            run_vorn({"vorn", "cvfb", "/vdouble", "2048", "big"});
+        },
+        ::testing::ExitedWithCode(0), "FILES: 1");
+    std::string head = captured();
+    ASSERT_GE(head.size(), 512u);
+    archive_test::member m = archive_test::read_header(reinterpret_cast<const unsigned char*>(head.data()));
+    EXPECT_TRUE(m.checksum_ok);
+    EXPECT_EQ(static_cast<unsigned char>(head[124]), 0x80) << "base-256 size above 8 GiB";
+    EXPECT_EQ(static_cast<unsigned char>(head[265]), 0x80);
+    EXPECT_EQ(m.size, size);
+    EXPECT_EQ(m.full_size, size);
+    // Header, data blocks, end block, padded to whole 1 MiB records.
+    unsigned long long blocks = 1 + (size + 511) / 512 + 1;
+    unsigned long long records = (blocks + 2047) / 2048;
+    EXPECT_EQ(vorntest::read_file(owned.capture + ".count"), std::to_string(records * 2048 * 512));
+}
