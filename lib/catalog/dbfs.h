@@ -94,6 +94,8 @@ struct dbfs_cursor {
     bool entry_is_node = false;
     std::string name;    // current entry's name
     std::string path;    // "/a/b" relative to the start entry
+    std::vector<uint8_t> data;  // current entry's record while the catalog is unchanged
+    uint64_t data_version = 0;
 };
 // Places the cursor on key's entry; 1 when the key is missing.
 int dbfs_walk_start(dbfs_handle& h, const std::string& key, dbfs_cursor& c);

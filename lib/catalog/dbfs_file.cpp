@@ -13,8 +13,8 @@
 
 namespace {
 
-constexpr size_t BLOCK_SIZE = 64 * 1024;
-constexpr size_t CACHED_BLOCKS = 256;  // direct-mapped: 16 MiB per file at most
+constexpr size_t BLOCK_SIZE = 4096;
+constexpr size_t CACHED_BLOCKS = 8192;  // direct-mapped: 32 MiB per file at most
 constexpr size_t APPEND_BUFFER = 1024 * 1024;
 constexpr int DESCRIPTOR_SLOTS = 5;
 

@@ -60,6 +60,7 @@ struct dbfs_state {
     bool user_block_changed = false;
     uint64_t size_at_open = 0;
     std::unordered_map<uint32_t, std::unique_ptr<dbfs_dir>> dirs;
+    uint64_t version = 1;  // counts changes of entries, for cursors' copies
 
     // The last directory prefix resolved (raw key text) and its entry.
     std::string cached_prefix;

@@ -174,21 +174,40 @@ int resolve(dbfs_state& s, const std::string& key, dbfs_path& p, bool use_cache)
     p.components.clear();
     split_key(key, from, p.components);
     p.resolved = 0;
-    for (const auto& c : p.components) {
-        dbfs_dir* d = nullptr;
-        int r = get_dir(s, p.entry, d);
+    // The deepest directory reached with components left below it becomes
+    // the key cache, so that the next key of the same directory starts there.
+    size_t cache_end = 0;
+    uint32_t cache_dir = 0;
+    std::string name;
+    dbfs_dir* d = nullptr;
+    for (size_t i = 0; i < p.components.size(); ++i) {
+        const auto& c = p.components[i];
+        int r = i == 0 || !d ? get_dir(s, p.entry, d) : 0;
         if (r < 0) return r;
         if (r) break;  // below a leaf nothing exists
+        if (i > 0) {
+            cache_end = p.components[i - 1].start + p.components[i - 1].length;
+            cache_dir = p.entry;
+        }
         uint32_t pos = 0;
-        dbfs_named child;
-        r = lookup(s, *d, key.substr(c.start, c.length), pos, child);
+        name.assign(key, c.start, c.length);
+        r = lookup(s, *d, name, pos, p.named);
         if (r < 0) return r;
         if (r) break;
         p.entry = d->child[pos];
-        p.named = std::move(child);
         p.parent = d;
         p.pos = pos;
         ++p.resolved;
+        d = nullptr;
+        if (!p.named.leaf && i + 1 < p.components.size()) {
+            r = get_dir(s, p.entry, d);
+            if (r < 0) return r;
+            if (r) break;
+        }
+    }
+    if (use_cache && cache_dir) {
+        s.cached_prefix.assign(key, 0, cache_end);
+        s.cached_dir = cache_dir;
     }
     return 0;
 }
@@ -350,6 +369,7 @@ int dbfs_put(dbfs_handle& h, const std::string& key, const void* data, int leaf)
     dbfs_path p;
     r = resolve(s, key, p, true);
     if (r) return r;
+    ++s.version;
     const uint8_t* record = static_cast<const uint8_t*>(data);
     std::vector<uint8_t> zeros(s.data_size, 0);
     if (!record) record = zeros.data();
@@ -377,9 +397,10 @@ int dbfs_put(dbfs_handle& h, const std::string& key, const void* data, int leaf)
         r = insert(s, *d, key.substr(c.start, c.length), last ? leaf != 0 : false, last ? record : zeros.data(), cur);
         if (r) return r;
     }
-    if (p.components.size() >= 2) {
+    if (p.components.size() >= 2 && p.resolved + 1 < p.components.size()) {
+        // New directories were made: the last one is where the next key goes.
         const auto& c = p.components[p.components.size() - 2];
-        s.cached_prefix = key.substr(0, c.start + c.length);
+        s.cached_prefix.assign(key, 0, c.start + c.length);
         s.cached_dir = holder;
     }
     return 0;
@@ -424,6 +445,7 @@ int dbfs_delete(dbfs_handle& h, const std::string& key) {
     dbfs_path p;
     int r = find_entry(s, key, p, false);
     if (r) return r;
+    ++s.version;
     if (p.entry == ROOT_OFFSET) {
         fputs("dbfs_delete(): ixerr: !c->parc!\n", stderr);
         fprintf(stderr, "(trying to delete '%s')\n", key.c_str());

@@ -61,6 +61,8 @@ int dbfs_walk_next(dbfs_handle& h, dbfs_cursor& c, bool skip_children) {
             }
             c.entry = child;
             c.entry_is_node = !e.leaf;
+            c.data.swap(e.data);
+            c.data_version = s.version;
             c.name = std::move(name);
             c.path.resize(f.path_len);
             c.path += '/';
@@ -79,6 +81,10 @@ int dbfs_walk_data(dbfs_handle& h, const dbfs_cursor& c, void* data_out) {
     if (!data_out) return 0;
     if (c.entry == ROOT_OFFSET) {
         memset(data_out, 0, s.data_size);
+        return 0;
+    }
+    if (c.data_version == s.version && c.data.size() == s.data_size) {
+        memcpy(data_out, c.data.data(), s.data_size);
         return 0;
     }
     acquired a(s);
