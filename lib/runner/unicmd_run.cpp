@@ -112,6 +112,7 @@ int unicmd::run(const char* machine, const std::string& command, int* handed_fd_
     machine_unusable_ = false;
     if (handed_fd_out != nullptr)
         *handed_fd_out = -1;
+    machine_status_.clear();
     if (check_machine(machine, &machine_status_) == 0) {
         machine_unusable_ = true;
         return 1;

@@ -47,11 +47,10 @@ const char* const AWKWARD_VALUES[] = {
     "caf\xc3\xa9",
 };
 
-std::string write_table_of_awkward_values(get_vars& table)
+void set_awkward_values(get_vars& table)
 {
     for (size_t i = 0; i < sizeof AWKWARD_VALUES / sizeof *AWKWARD_VALUES; ++i)
         EXPECT_EQ(table.set_variable("V" + std::to_string(i), AWKWARD_VALUES[i]), 0);
-    return "";
 }
 
 void expect_awkward_values(const get_vars& table)
@@ -114,7 +113,7 @@ TEST(GetVarsFile, AwkwardValuesSurviveWriteAndRead)
     const std::string path = make_temp_dir() + "/record";
     get_vars written;
     written.set_file(path);
-    write_table_of_awkward_values(written);
+    set_awkward_values(written);
     ASSERT_EQ(written.write_out_table(), 0) << "a missing file is written anew";
 
     get_vars read_back;

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "runner/machine_info.h"
 #include "runner/unicmd.h"
 #include "testsupport.h"
 
@@ -98,4 +99,42 @@ TEST_F(RemoteFiles, StatRenameAndRemove)
     EXPECT_EQ(io.delete_pipe("beta", "/tmp/fifo"), 0);
     EXPECT_NE(on_host("beta", "test -e /tmp/fifo").status, 0);
     EXPECT_NE(io.delete_pipe("beta", "/tmp/fifo"), 0);
+}
+
+namespace {
+
+// A bin directory whose vorn.uci on beta answers -stat with a reply of our
+// choosing; vorn.remote on this side stays the real one.
+class reply_bin : public machine_info {
+public:
+    std::string vornbin(const char*) const override { return "/tmp/replybin"; }
+};
+
+}  // namespace
+
+TEST_F(RemoteFiles, StatReplyWithoutRetcodeCountsTheUtilitysStatus)
+{
+    ASSERT_EQ(mkdir("/tmp/replybin", 0755), 0);
+    ASSERT_EQ(symlink("/usr/lib/vorn/bin/vorn.remote", "/tmp/replybin/vorn.remote"), 0);
+    ASSERT_EQ(on_host("beta", "mkdir /tmp/replybin && echo 0 > /tmp/replybin/status && "
+                              "cat > /tmp/replybin/vorn.uci <<'EOF'\n"
+                              "#!/bin/sh\n"
+                              "echo VU_SIZE=42\n"
+                              "echo 'VU_MODE=\"33188\"'\n"
+                              "echo NOISE\n"
+                              "exit $(cat /tmp/replybin/status)\n"
+                              "EOF\n"
+                              "chmod 755 /tmp/replybin/vorn.uci")
+                  .status,
+              0);
+    reply_bin bin;
+    set_machine_info(&bin);
+    unicmd io;
+    struct stat st;
+    EXPECT_EQ(io.stat("beta", "/anything", &st), 0);
+    EXPECT_EQ(st.st_size, 42);
+    EXPECT_EQ(st.st_mode, 33188u);
+    ASSERT_EQ(on_host("beta", "echo 3 > /tmp/replybin/status").status, 0);
+    EXPECT_EQ(io.stat("beta", "/anything", &st), 3);
+    set_machine_info(nullptr);
 }
