@@ -1,11 +1,13 @@
 // Commands on test host beta through real ssh: the three forms of the
 // remote command line, replies, exit statuses and bad machines.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <vector>
 
 #include "base/base.h"
+#include "runner/machine_info.h"
 #include "runner/unicmd.h"
 #include "testsupport.h"
 
@@ -132,4 +134,57 @@ TEST(RemoteMachine, PercentSignsOfTheRemoteShellFormatAreNoPrintfFormat)
     EXPECT_EQ(read_file(dir + "/args"),
               "%n%d\nbeta\n/usr/lib/vorn/bin/vorn.uci\n-version\n"  // the machine check
               "%n%d\nbeta\nhostname\n");
+}
+
+namespace {
+
+// A bin directory whose vorn.remote and vorn.rsh log their arguments, one
+// a line, before they hand over to the real ones.
+class logging_bin : public machine_info {
+public:
+    logging_bin()
+    {
+        EXPECT_EQ(mkdir(DIR, 0755), 0);
+        for (const char* name : {"vorn.remote", "vorn.rsh"})
+            write_file(std::string(DIR) + "/" + name,
+                       std::string("#!/bin/sh\nprintf '%s\\n' ") + name + " \"$@\" >> " + DIR +
+                           "/log\nexec /usr/lib/vorn/bin/" + name + " \"$@\"\n",
+                       0755);
+    }
+    std::string vornbin(const char*) const override { return DIR; }
+    static std::string take_log()
+    {
+        std::string log = read_file(std::string(DIR) + "/log");
+        unlink((std::string(DIR) + "/log").c_str());
+        return log;
+    }
+
+private:
+    static constexpr const char* DIR = "/tmp/logbin";
+};
+
+}  // namespace
+
+TEST_F(RemoteCommand, LineFormsAsTheRemoteProgramsSeeThem)
+{
+    logging_bin bin;
+    set_machine_info(&bin);
+    unicmd encoded;
+    EXPECT_EQ(output_of(encoded, "echo Zeta; ls -d /tmp"), "Zeta\n/tmp\n");
+    EXPECT_EQ(logging_bin::take_log(), "vorn.remote\n-Z\nbeta\nechoZAZYetaZCZAlsZA-dZAZTtmp\n");
+
+    unicmd rsh;
+    rsh.set_use_rsh(1);
+    EXPECT_EQ(output_of(rsh, "hostname"), "beta\n");
+    EXPECT_EQ(logging_bin::take_log(), "vorn.rsh\n--\nbeta\nhostname\n");
+    EXPECT_EQ(output_of(rsh, "ls -d /tmp"), "/tmp\n");
+    EXPECT_EQ(logging_bin::take_log(), "vorn.remote\n-Z\n-u\nbeta\nlsZA-dZAZTtmp\n");
+
+    unicmd sync;
+    EXPECT_EQ(sync.run_remote("beta", "exit 4"), 4);
+    EXPECT_EQ(logging_bin::take_log(), "vorn.remote\n-Z\n-r\nbeta\nexitZA4\n");
+    sync.set_use_rsh(1);
+    EXPECT_EQ(sync.run_remote("beta", "exit 4"), 4);
+    EXPECT_EQ(logging_bin::take_log(), "vorn.remote\n-u\n-Z\n-r\nbeta\nexitZA4\n");
+    set_machine_info(nullptr);
 }
