@@ -264,7 +264,10 @@ int archive_member(const std::string& name) {
         }
     }
 
-    bool plain_type = g_create.header[hdr::type] == hdr::type_regular;
+    // The five-piece long form is for entries whose type byte is still
+    // zero here; a device entry's numbers would overwrite the fifth piece.
+    bool plain_type = g_create.header[hdr::type] == hdr::type_regular &&
+                      !(has_device_fields(st.st_mode) && name.size() > hdr::long_name_without_piece5);
     if (link_result == 2 || !put_name(g_create.header, name, plain_type)) {
         message(msg::link_too_long, static_cast<int>(hdr::short_name_max), g_create.is_symlink ? "symbolic " : "");
         if (link_result != 0) message("%s", msg::remove_links);

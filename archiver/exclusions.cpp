@@ -86,7 +86,8 @@ void add_mount_list(const char* pattern) {
 
 void add_e_word(const std::string& word) {
     if (word == "Readmounts") {
-        add_mount_list("only");
+        // Linux mount lines show read-only mounts as "(ro," or ",ro,".
+        add_mount_list("[(,]ro[,)]");
     } else if (word == "Netmounts") {
         add_mount_list(":[/(]");
         g_excl.mount_test = true;

@@ -38,6 +38,7 @@ constexpr std::size_t link2 = 440, link2_len = 70;               // link charact
 struct piece { std::size_t offset, length; };
 constexpr piece long_name_pieces[5] = {{0, 100}, {368, 70}, {159, 98}, {440, 70}, {305, 62}};
 constexpr std::size_t long_name_max = 400;
+constexpr std::size_t long_name_without_piece5 = 338;  // pieces 1 to 4
 constexpr std::size_t short_name_max = 170;   // name or link name in the two plain fields
 constexpr unsigned long_name_flag = 64;
 

@@ -1,1 +1,409 @@
+// Creation end to end: the built vorn archives a real tree; every header
+// is checked by the tests' own reader and GNU tar reads the archive.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <map>
+#include <regex>
+#include <set>
+#include <string>
+
+#include "archive_reader.h"
+#include "testsupport.h"
+#include "vorn_run.h"
+
+using archive_test::archive;
+using archive_test::member;
+using archive_test::vorn;
+using vorntest::run_result;
+
+namespace {
+
+std::string repeat(char c, size_t n) { return std::string(n, c); }
+
+std::string pseudo_random(size_t n, unsigned seed) {
+    std::string s(n, '\0');
+    for (size_t i = 0; i < n; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        s[i] = static_cast<char>(seed >> 16);
+    }
+    return s;
+}
+
+void set_mtime(const std::string& path, time_t when) {
+    struct timespec t[2] = {{when, 0}, {when, 0}};
+    utimensat(AT_FDCWD, path.c_str(), t, AT_SYMLINK_NOFOLLOW);
+}
+
+// A path of exactly length characters below base, its directories made.
+std::string long_path(const std::string& base, size_t length) {
+    std::string path = base;
+    while (length - path.size() > 150) {
+        path += repeat('d', 99) + "/";
+        mkdir(path.c_str(), 0755);
+    }
+    path += repeat('n', length - path.size());
+    return path;
+}
+
+class Create : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = vorntest::make_temp_dir();
+        ASSERT_EQ(chdir(dir.c_str()), 0);
+    }
+    archive read(const std::string& file) { return archive_test::read_archive(vorntest::read_file(file)); }
+    std::set<std::string> names(const archive& a) {
+        std::set<std::string> s;
+        for (const member& m : a.members) s.insert(m.name);
+        return s;
+    }
+    std::string dir;
+};
+
+// Replaces the lines that depend on the clock.
+std::string without_clock(const std::string& out) {
+    std::string s = std::regex_replace(out, std::regex("\n {24}[A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9]\\d [0-9:]{8} \\d{4}\n"),
+                                       "\n                        DATE\n");
+    s = std::regex_replace(s, std::regex("\tElapsed Time: .*\n(\tData Transfer Speed: .*\n)?"), "\tElapsed Time: T\n");
+    return s;
+}
+
+}  // namespace
+
+TEST_F(Create, TreeOfEveryKindReadsBackHeaderByHeader) {
+    mkdir("t", 0755);
+    mkdir("t/sub", 0750);
+    mkdir("t/empty", 0700);
+    mkdir("t/N", 0755);
+    std::map<std::string, std::string> contents = {
+        {"t/s0", ""},
+        {"t/s511", pseudo_random(511, 1)},
+        {"t/s512", pseudo_random(512, 2)},
+        {"t/s513", pseudo_random(513, 3)},
+        {"t/s15360", pseudo_random(15360, 4)},
+        {"t/big", pseudo_random(3 << 20, 5)},
+        {"t/with blanks name", "blank\n"},
+        {"t/gr\xc3\xbc\xc3\x9f" "e_\xe6\x97\xa5\xe6\x9c\xac.txt", "utf-8\n"},
+    };
+    for (const auto& [name, data] : contents) vorntest::write_file(name, data, 0640);
+    ASSERT_EQ(link("t/s513", "t/sub/hl"), 0);
+    ASSERT_EQ(symlink(repeat('a', 99).c_str(), "t/l99"), 0);
+    ASSERT_EQ(symlink(repeat('b', 150).c_str(), "t/l150"), 0);
+    ASSERT_EQ(symlink(repeat('c', 171).c_str(), "t/l171"), 0);
+    ASSERT_EQ(mkfifo("t/fifo", 0644), 0);
+    for (size_t length : {100, 101, 170, 171, 400, 401}) {
+        std::string p = long_path("t/N/", length);
+        vorntest::write_file(p, "long " + std::to_string(length));
+        contents[p] = "long " + std::to_string(length);
+    }
+    set_mtime("t/s512", 1000000000);
+
+    run_result r = vorn({"cvf", "x.tar", "t"});
+    EXPECT_EQ(r.status, 15) << r.out;
+    EXPECT_NE(r.out.find("\nvorn: Maximum path length of 170 exceeded for a symbolic linked file!\n"), std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("vorn: WARNING - \aMaximum pathlength exceeded!!\n"), std::string::npos);
+    EXPECT_NE(r.out.find("\t****>\a ERROR: 2 Files NOT backed up!!\n"), std::string::npos);
+
+    archive a = read("x.tar");
+    ASSERT_EQ(a.error, "");
+    std::map<std::string, size_t> position;
+    std::map<std::pair<dev_t, ino_t>, std::string> first_of_inode;
+    for (size_t i = 0; i < a.members.size(); ++i) {
+        const member& m = a.members[i];
+        SCOPED_TRACE(m.name);
+        position[m.name] = i;
+        struct stat st {};
+        ASSERT_EQ(lstat(m.name.c_str(), &st), 0);
+        EXPECT_TRUE(m.checksum_ok);
+        EXPECT_EQ(m.mode, st.st_mode & 0xffff);
+        EXPECT_EQ(m.uid, st.st_uid);
+        EXPECT_EQ(m.gid, st.st_gid);
+        EXPECT_EQ(m.mtime, static_cast<unsigned long long>(st.st_mtime));
+        EXPECT_EQ(m.volume, 1u);
+        EXPECT_EQ(m.extent_no, 0u);
+        EXPECT_EQ(m.flags, m.name.size() > 170 ? 64u : 0u);
+        auto id = std::make_pair(st.st_dev, st.st_ino);
+        if (S_ISREG(st.st_mode) && st.st_nlink > 1 && first_of_inode.count(id)) {
+            EXPECT_EQ(m.type, '1');
+            EXPECT_EQ(m.link, first_of_inode[id]);
+            EXPECT_EQ(m.size, static_cast<unsigned long long>(st.st_size));
+            continue;
+        }
+        first_of_inode[id] = m.name;
+        if (S_ISREG(st.st_mode)) {
+            EXPECT_EQ(m.type, '\0');
+            EXPECT_EQ(m.size, static_cast<unsigned long long>(st.st_size));
+            EXPECT_EQ(m.full_size, m.size);
+            EXPECT_EQ(m.data, vorntest::read_file(m.name));
+        } else if (S_ISLNK(st.st_mode)) {
+            EXPECT_EQ(m.type, '2');
+            char target[512] = {};
+            ASSERT_GT(readlink(m.name.c_str(), target, sizeof target - 1), 0);
+            EXPECT_EQ(m.link, target);
+            EXPECT_EQ(m.size, 0u);
+        } else if (S_ISDIR(st.st_mode)) {
+            EXPECT_EQ(m.type, '5');
+        } else if (S_ISFIFO(st.st_mode)) {
+            EXPECT_EQ(m.type, '6');
+        }
+    }
+    // Everything but the two refused names, directories after their contents.
+    std::set<std::string> want = {"t", "t/sub", "t/empty", "t/N", "t/sub/hl", "t/l99", "t/l150", "t/fifo"};
+    for (const auto& [name, data] : contents)
+        if (name.size() <= 400) want.insert(name);
+    for (const auto& [name, pos] : position)
+        if (name.find("/d") != std::string::npos && name.size() < 400) want.insert(name);
+    std::set<std::string> got = names(a);
+    EXPECT_EQ(got.count("t/l171"), 0u);
+    for (const std::string& w : want) EXPECT_EQ(got.count(w), 1u) << w;
+    EXPECT_EQ(got.size(), want.size());
+    EXPECT_GT(position["t"], position["t/sub"]);
+    EXPECT_GT(position["t/sub"], position["t/sub/hl"]);
+}
+
+TEST_F(Create, GnuTarListsAndRestoresTheArchive) {
+    mkdir("g", 0755);
+    mkdir("g/dir", 0751);
+    vorntest::write_file("g/dir/file", pseudo_random(70000, 9), 0604);
+    vorntest::write_file("g/exec", "#!/bin/sh\n", 04755);
+    ASSERT_EQ(link("g/dir/file", "g/hard"), 0);
+    ASSERT_EQ(symlink("dir/file", "g/sym"), 0);
+    ASSERT_EQ(mkfifo("g/fifo", 0640), 0);
+    ASSERT_EQ(chown("g/dir/file", 2000000, 1234), 0);
+    set_mtime("g/dir/file", 1234567890);
+    set_mtime("g/dir", 1111111111);
+    ASSERT_EQ(vorn({"cf", "g.tar", "g"}).status, 0);
+
+    run_result list = vorntest::sh("tar -tvf g.tar");
+    EXPECT_EQ(list.status, 0) << list.err;
+    // Which of the two names comes first depends on the directory order.
+    EXPECT_TRUE(std::regex_search(list.out, std::regex("-rw----r-- 2000000/1234 +70000 2009-02-13 23:31 g/(dir/file|hard)\n")))
+        << list.out;
+    EXPECT_TRUE(std::regex_search(list.out, std::regex("g/(hard link to g/dir/file|dir/file link to g/hard)\n")))
+        << list.out;
+    EXPECT_NE(list.out.find("g/sym -> dir/file"), std::string::npos);
+
+    // The end block reads to other tar programs as a member without a
+    // name: restore the members by name.
+    mkdir("out", 0755);
+    run_result x = vorntest::sh("cd out && tar -xpf ../g.tar g");
+    EXPECT_EQ(x.status, 0) << x.err;
+    for (const char* name : {"g/dir/file", "g/exec", "g/hard", "g/sym", "g/fifo", "g/dir"}) {
+        SCOPED_TRACE(name);
+        struct stat a {}, b {};
+        ASSERT_EQ(lstat(name, &a), 0);
+        ASSERT_EQ(lstat((std::string("out/") + name).c_str(), &b), 0);
+        EXPECT_EQ(a.st_mode, b.st_mode);
+        EXPECT_EQ(a.st_uid, b.st_uid);
+        EXPECT_EQ(a.st_gid, b.st_gid);
+        if (!S_ISLNK(a.st_mode)) {
+            EXPECT_EQ(a.st_mtime, b.st_mtime);
+        }
+        if (S_ISREG(a.st_mode)) {
+            EXPECT_EQ(vorntest::read_file(name), vorntest::read_file(std::string("out/") + name));
+        }
+    }
+    struct stat f {}, h {};
+    lstat("out/g/dir/file", &f);
+    lstat("out/g/hard", &h);
+    EXPECT_EQ(f.st_ino, h.st_ino);
+    char target[64] = {};
+    readlink("out/g/sym", target, sizeof target - 1);
+    EXPECT_STREQ(target, "dir/file");
+}
+
+TEST_F(Create, OutputLinesAndSummaryExactly) {
+    mkdir("o", 0755);
+    vorntest::write_file("o/a", "12345");
+    ASSERT_EQ(link("o/a", "o/c"), 0);
+    ASSERT_EQ(symlink("a", "o/b"), 0);
+    run_result r = vorn({"cvf", "x.tar", "o/a", "o/c", "o/b", "nonexist"});
+    EXPECT_EQ(r.status, 15);
+    EXPECT_EQ(without_clock(r.out),
+              "a o/a, 1 blocks\n"
+              "a o/c, 1 blocks linked to o/a \n"
+              "a o/b, 0 blocks\nSymbolic link to ===> a\n"
+              "vorn: can't find nonexist  because...No such file or directory \n"
+              "==========> Vornsafe Backup Summary <==========\n"
+              "                        DATE\n"
+              "\n\tFILES: 3\n\tTotal DATA: 5 bytes\n"
+              "\t****>\a ERROR: 1 File NOT backed up!!\n"
+              "\n\tElapsed Time: T\n");
+    EXPECT_EQ(r.err,
+              "Quelmark Vornsafe Enhanced Data Archiving System\n"
+              "Archives files, directories and devices to tape, disk or another machine.\n"
+              "Run with no arguments for the list of options.\n"
+              "Excluding ===> /proc\n");
+
+    // Kind codes, a known volume size.
+    r = vorn({"cvfk", "y.tar", "2000", "o/a", "o/c", "o/b"}, "", {"VORN_VERBOSE=1"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(without_clock(r.out),
+              "af o/a, 1 blocks\n"
+              "al o/c, 1 blocks linked to o/a \n"
+              "as o/b, 0 blocks\nSymbolic link to ===> a\n"
+              "==========> Vornsafe Backup Summary <==========\n"
+              "                        DATE\n"
+              "\n\tFILES: 3\n\tTotal DATA: 5 bytes\n"
+              "\tActual Tape Data Written: 15.0K (Kilobytes)\n"
+              "\tROOM LEFT on this Volume: 1.93Mb (Megabytes)\n"
+              "\n\tElapsed Time: T\n");
+}
+
+TEST_F(Create, PipeUsesRecordsOfTenBlocks) {
+    mkdir("p", 0755);
+    vorntest::write_file("p/f", pseudo_random(100000, 7));
+    run_result r = vorntest::sh("cd " + dir + " && " + archive_test::vorn_path + " cvfb - 126 p | cat > p.tar");
+    ASSERT_EQ(r.status, 0) << r.err;
+    // With the archive on standard output, messages go to standard error.
+    EXPECT_NE(r.err.find("a p/f, 196 blocks\n"), std::string::npos) << r.err;
+    std::string bytes = vorntest::read_file(dir + "/p.tar");
+    EXPECT_EQ(bytes.size() % 5120, 0u);
+    EXPECT_EQ(bytes.size(), 5120u * 20);   // 199 blocks rounded up to whole 10-block records
+    archive a = archive_test::read_archive(bytes);
+    EXPECT_EQ(a.error, "");
+    ASSERT_EQ(a.members.size(), 2u);
+    EXPECT_EQ(a.members[0].data, vorntest::read_file("p/f"));
+}
+
+TEST_F(Create, MasterThenIncrementalArchivesOnlyTheChange) {
+    mkdir("etc", 0755);
+    mkdir("m", 0755);
+    for (const char* f : {"m/a", "m/b", "m/c"}) vorntest::write_file(f, f);
+    run_result r = vorn({"cvMf", "master.tar", "m"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("Master Backup\t"), std::string::npos);
+    std::string stamp = vorntest::read_file("etc/Master_backup");
+    EXPECT_EQ(stamp.rfind("Master Backup\t", 0), 0u) << stamp;
+    EXPECT_EQ(names(read("master.tar")), (std::set<std::string>{"m", "m/a", "m/b", "m/c"}));
+
+    // Everything is older than the stamp; then one file changes.
+    for (const char* f : {"m/a", "m/b", "m/c", "m"}) set_mtime(f, 900000000);
+    set_mtime("etc/Master_backup", 950000000);
+    vorntest::write_file("m/b", "changed");
+    set_mtime("m", 900000000);
+    r = vorn({"cvIf", "incr.tar", "m"}, "", {"TZ=UTC"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("|*******==> I N C R E M E N T A L   B A C K U P <==********| LEVEL: 1\n"
+                         "ALL FILES CHANGED SINCE LAST MASTER BACKUP ON Tue Feb  8 08:53:20 2000\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(names(read("incr.tar")), (std::set<std::string>{"m/b"}));
+
+    // Without a stamp everything is selected.
+    unlink("etc/Master_backup");
+    r = vorn({"cvIf", "all.tar", "m"});
+    EXPECT_NE(r.out.find("Cannot get ./etc/Master_backup  because...No such file or directory \n"), std::string::npos)
+        << r.out;
+    EXPECT_EQ(names(read("all.tar")).size(), 4u);
+}
+
+TEST_F(Create, ExclusionsByNamePatternListFileAndMount) {
+    for (const char* d : {"e", "e/keep", "e/skipdir", "e/mnt", "e/ro"}) mkdir(d, 0755);
+    for (const char* f : {"e/keep/x", "e/keep/y.log", "e/skipdir/z", "e/listed", "e/kept"}) vorntest::write_file(f, f);
+    vorntest::write_file("list", "e/listed\n");
+    ASSERT_EQ(vorntest::sh("mount -t tmpfs tmpfs " + dir + "/e/mnt && echo m > " + dir + "/e/mnt/inside").status, 0);
+    ASSERT_EQ(vorntest::sh("mount -t tmpfs tmpfs " + dir + "/e/ro && echo r > " + dir + "/e/ro/inside && mount -o remount,ro " +
+                           dir + "/e/ro").status,
+              0);
+
+    run_result r = vorn({"cvfEEX", "x.tar", "e/skipdir", "*.log", "list", "e"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.err.find("Excluding ===> e/skipdir\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Excluding wild-card pattern ===> *.log\n"), std::string::npos);
+    EXPECT_NE(r.err.find("Excluding files listed in \"list\"\n"), std::string::npos);
+    EXPECT_NE(r.err.find("Excluding file ===> e/listed\n"), std::string::npos);
+    std::set<std::string> got = names(read("x.tar"));
+    EXPECT_EQ(got, (std::set<std::string>{"e", "e/keep", "e/keep/x", "e/skipdir", "e/kept", "e/mnt", "e/mnt/inside", "e/ro",
+                                          "e/ro/inside"}));
+
+    // Allmounts: the walk stays on the device of the first name.
+    r = vorn({"cvfE", "all.tar", "Allmounts", "e"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    got = names(read("all.tar"));
+    EXPECT_EQ(got.count("e/mnt"), 1u);
+    EXPECT_EQ(got.count("e/mnt/inside"), 0u);
+    EXPECT_EQ(got.count("e/ro/inside"), 0u);
+    EXPECT_EQ(got.count("e/keep/y.log"), 1u);
+
+    // Readmounts: read-only mount points keep their entry, not their contents.
+    r = vorn({"cvfE", "ro.tar", "Readmounts", dir + "/e"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    got = names(read("ro.tar"));
+    EXPECT_EQ(got.count(dir + "/e/ro"), 1u);
+    EXPECT_EQ(got.count(dir + "/e/ro/inside"), 0u);
+    EXPECT_EQ(got.count(dir + "/e/mnt/inside"), 1u);
+}
+
+TEST_F(Create, CarbonCopyHoldsTheRunsOutput) {
+    mkdir("cat", 0755);
+    vorntest::write_file("f", "data");
+    run_result r = vorn({"cVf", "x.tar", "f"}, "", {"VORNCAT=" + dir + "/cat"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    time_t now = time(nullptr);
+    char stamp[32];
+    strftime(stamp, sizeof stamp, "%b.%e", localtime(&now));
+    std::string day = stamp;
+    day.erase(std::remove(day.begin(), day.end(), ' '), day.end());
+    std::string file = dir + "/cat/Backup_" + day;
+    EXPECT_NE(r.err.find("A copy of the screen output will go to the catalog file:\n" + file + "\n"), std::string::npos)
+        << r.err;
+    std::string copy = vorntest::read_file(file);
+    EXPECT_EQ(copy.rfind(std::string("Command Used:\n") + archive_test::vorn_path + " cVf x.tar f \n\n", 0), 0u) << copy;
+    EXPECT_NE(copy.find("a f, 1 blocks\n"), std::string::npos);
+    EXPECT_NE(copy.find("==========> Vornsafe Backup Summary <=========="), std::string::npos);
+    EXPECT_EQ(copy.substr(copy.size() - 18), "\nExit Status is 0\n");
+    EXPECT_EQ(r.out.find("Exit Status"), std::string::npos);
+    struct stat a {}, b {};
+    stat(file.c_str(), &a);
+    ASSERT_EQ(stat((dir + "/cat/LAST_Backup").c_str(), &b), 0);
+    EXPECT_EQ(a.st_ino, b.st_ino);
+
+    // A path in VORNFILE is used as it is, without the latest-copy link.
+    r = vorn({"cVf", "y.tar", "f"}, "", {"VORNFILE=" + dir + "/mine.cc"});
+    EXPECT_NE(vorntest::read_file(dir + "/mine.cc").find("Exit Status is 0"), std::string::npos);
+}
+
+TEST_F(Create, FileThatShrinksWhileRead) {
+    // A sysfs attribute announces 4096 bytes and holds fewer.
+    std::string shrinking;
+    for (const char* f : {"/sys/kernel/uevent_seqnum", "/sys/kernel/profiling", "/sys/power/state"}) {
+        struct stat st {};
+        if (stat(f, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 4096) {
+            shrinking = f;
+            break;
+        }
+    }
+    if (shrinking.empty()) GTEST_SKIP() << "no sysfs attribute to read";
+    std::string real = vorntest::read_file(shrinking);
+    ASSERT_LT(real.size(), 4096u);
+    std::string missing = std::to_string(4096 - real.size());
+
+    // Seeking device: the header is rewritten with the size read.
+    run_result r = vorn({"cvnf", "seek.tar", shrinking});
+    EXPECT_EQ(r.status, 15) << r.out;
+    EXPECT_NE(r.out.find("\nvorn: file " + shrinking + " has been shortened by " + missing +
+                         " bytes!!\nAppropriate adjustments made!!\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("\t****>\a ERROR: 1 File INCOMPLETELY backed up!!\n"), std::string::npos);
+    archive a = read("seek.tar");
+    ASSERT_EQ(a.error, "");
+    ASSERT_EQ(a.members.size(), 1u);
+    EXPECT_EQ(a.members[0].size, real.size());
+    EXPECT_EQ(a.members[0].data.substr(0, real.size()), real);
+
+    // Non-seeking: the member keeps its announced size, filled with zeros.
+    r = vorn({"cvf", "plain.tar", shrinking});
+    EXPECT_EQ(r.status, 15);
+    a = read("plain.tar");
+    ASSERT_EQ(a.members.size(), 1u);
+    EXPECT_EQ(a.members[0].size, 4096u);
+    EXPECT_EQ(a.members[0].data, real + std::string(4096 - real.size(), '\0'));
+}
