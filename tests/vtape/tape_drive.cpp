@@ -59,6 +59,9 @@ long tape_drive::write(const char* data, std::size_t n) {
     if (!loaded_) return -EIO;
     if (write_protected_) return -EROFS;
     if (n == 0) return 0;
+    // The kernel hands a larger write() over in pieces, the first of them
+    // always above max_record: refusing it keeps one write() one record.
+    if (n > max_record) return -EINVAL;
     if (block_size_ != 0 && n % block_size_ != 0) return -EINVAL;
     // All or nothing: a write that would pass the end of the medium fails
     // as a drive past its early warning does, and leaves the medium as it was.

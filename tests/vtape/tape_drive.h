@@ -21,7 +21,8 @@ struct tape_entry {
 // Largest record one write() or read() carries through FUSE in one request
 // wherever the caller's buffer lies: the kernel moves at most 256 pages per
 // request, and a buffer that does not start on a page boundary spans one
-// more page than its size. Larger writes would reach the tape as two records.
+// more page than its size. Larger writes fail with EINVAL, as a drive's
+// maximum block length makes them fail.
 constexpr std::size_t max_record = 1024 * 1024 - 4096;
 
 class tape_drive {

@@ -61,6 +61,14 @@ TEST(VirtualTape, KeepsRecordBoundariesOfEverySize) {
         EXPECT_TRUE(m.entries[i].data == written[i]) << "record " << i;
 }
 
+TEST(VirtualTape, RecordsAboveTheLimitAreRefusedWhole) {
+    virtual_tape tape;
+    fd_guard fd(open(tape.norewind_device().c_str(), O_WRONLY));
+    EXPECT_EQ(put(fd.get(), std::string(max_record + 1, 'x')), -EINVAL);
+    EXPECT_EQ(put(fd.get(), std::string(3 << 20, 'y')), -EINVAL);
+    EXPECT_EQ(tell(fd.get()), 0);
+}
+
 TEST(VirtualTape, ReadSmallerThanRecordFailsAndSkipsIt) {
     virtual_tape tape(with_entries({virtual_tape::record(std::string(1024, 'x')),
                                     virtual_tape::record("next")}));
