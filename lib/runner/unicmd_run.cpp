@@ -153,7 +153,6 @@ int unicmd::run(const char* machine, const std::string& command, int* handed_fd_
     if (line != command)
         vtrace(TRACE_RUNNER, "UCI: line '%s'", line.c_str());
 
-    fflush(nullptr);
     pid_t pid = fork();
     if (pid < 0) {
         close_all();
@@ -247,7 +246,10 @@ int unicmd::run_remote(const char* machine, const std::string& command)
                              (use_rsh_ ? "-u " : "") + "-Z -r " + shell_quote(machine != nullptr ? machine : "localhost") +
                              " " + shell_quote(encode_specials(command));
     vtrace(TRACE_RUNNER, "UCI: run_remote '%s'", line.c_str());
-    fflush(nullptr);
+    // The command writes to the caller's own output: what the caller wrote
+    // before must come first.
+    fflush(stdout);
+    fflush(stderr);
     pid_t pid = fork();
     if (pid < 0)
         return UNICMD_SIGNALLED;
