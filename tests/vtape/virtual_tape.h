@@ -1,15 +1,22 @@
 // Starting and stopping a virtual tape (vorn-vtape) from a test, and
 // looking at what was written to it.
 //
-//   vtape::virtual_tape tape({.capacity = 1 << 20});
+//   vtape::tape_setup setup;  setup.capacity = 1 << 20;
+//   vtape::virtual_tape tape(setup);
 //   run vorn with  f <tape.device()>           (rewinds at close)
 //             or   f <tape.norewind_device()>  (stays where it is)
 //   vtape::medium_state m = tape.medium();     // records, marks, position
-//   printf 'save /tmp/vol1' > CONTROL; printf load > CONTROL  (volume change)
+//   volume change from a script: printf 'save /tmp/vol1' > CONTROL, then
+//   printf load > CONTROL (CONTROL = tape.control_file())
 //
 // medium() shows the tape as the last program left it (devices closed before
-// the call have done their closing: file mark, rewind). A test runs in a sandbox of its own, so the
-// mount below /tmp goes away with it.
+// the call have done their closing: file mark, rewind). A test runs in a
+// sandbox of its own, so the mount below /tmp goes away with it.
+//
+// A script test starts the program itself:
+//   $VORN_BINARY_DIR/tests/vtape/vorn-vtape --capacity N --medium /tmp/m /tmp/vt &
+//   until [ -e /tmp/vt/tape ]; do sleep 0.1; done
+// and reads /tmp/vt/medium (layout in medium_file.h).
 #pragma once
 
 #include <cstdint>
