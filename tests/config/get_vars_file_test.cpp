@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <vector>
+
 #include "config/get_vars.h"
 #include "testsupport.h"
 
@@ -121,6 +123,35 @@ TEST(GetVarsFile, AwkwardValuesSurviveWriteAndRead)
     ASSERT_EQ(read_back.get_variables(), written.get_count()) << read_file(path);
     expect_awkward_values(read_back);
     EXPECT_FALSE(exists("/tmp/ran_by_reader")) << "a value was run as a command";
+}
+
+TEST(GetVarsFile, EveryPrintableCharacterSurvives)
+{
+    // Each printable character alone, doubled, between letters, and all of
+    // them in one value.
+    const std::string path = make_temp_dir() + "/record";
+    std::vector<std::string> values;
+    std::string all;
+    for (char c = ' '; c <= '~'; ++c) {
+        values.push_back(std::string(1, c));
+        values.push_back(std::string(2, c));
+        values.push_back(std::string("a") + c + "b");
+        all += c;
+    }
+    values.push_back(all);
+    get_vars written;
+    written.set_file(path);
+    for (size_t i = 0; i < values.size(); ++i)
+        ASSERT_EQ(written.set_variable("V" + std::to_string(i), values[i].c_str()), 0);
+    ASSERT_EQ(written.write_out_table(), 0);
+
+    get_vars read_back;
+    read_back.set_file(path);
+    ASSERT_EQ(read_back.get_variables(), static_cast<int>(values.size()));
+    for (size_t i = 0; i < values.size(); ++i) {
+        const char* got = read_back.get_variable("V" + std::to_string(i));
+        EXPECT_EQ(got != nullptr ? got : "(unset)", values[i]);
+    }
 }
 
 TEST(GetVarsFile, ReadAddsAndReplacesButNeverEmpties)
