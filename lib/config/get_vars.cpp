@@ -218,6 +218,9 @@ int get_vars::get_variables()
     while (output.size() < READ_MAX &&
            (got = fread(buffer, 1, std::min(sizeof buffer, READ_MAX - output.size()), runner.from_command())) > 0)
         output.append(buffer, got);
+    if (output.size() >= READ_MAX && fgetc(runner.from_command()) != EOF)
+        fprintf(stderr, "get_vars::get_variables: %s: only the first %zu bytes of assignments are read\n",
+                file_.c_str(), READ_MAX);
     size_t start = 0;
     for (size_t end; (end = output.find('\n', start)) != std::string::npos; start = end + 1) {
         const std::string line = output.substr(start, end - start);

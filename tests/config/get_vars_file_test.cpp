@@ -181,6 +181,21 @@ TEST(GetVarsFile, BaseConfigurationIsReadWithBasecfg)
     EXPECT_STREQ(t.get_variable("VORN_RCMD"), "ssh -x %s");
 }
 
+TEST(GetVarsFile, ReadStopsAtItsLimit)
+{
+    // 63999 bytes of vorn.uci's output are read; a line cut there is not.
+    const std::string path = make_temp_dir() + "/record";
+    std::string content;
+    for (int i = 0; i < 1000; ++i)
+        content += "V" + std::to_string(1000 + i) + "=" + std::string(57, 'x') + "\n";  // 64 bytes a line
+    write_file(path, content);
+    get_vars t;
+    t.set_file(path);
+    EXPECT_EQ(t.get_variables(), 999);
+    EXPECT_NE(t.get_variable("V1998"), nullptr);
+    EXPECT_EQ(t.get_variable("V1999"), nullptr);
+}
+
 TEST(GetVarsFile, MissingFileIsAnEmptyFile)
 {
     get_vars t;
