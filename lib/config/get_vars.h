@@ -53,7 +53,9 @@ public:
 
     // Reads the file into the table, adding and replacing (the table is not
     // emptied: variables the file no longer assigns keep their values), and
-    // clears FLAG_NEW everywhere. Returns the number of variables, also for
+    // clears FLAG_NEW everywhere. At most 63999 bytes of the utility's
+    // output are read (a message says when there was more); a line cut at
+    // that limit is not taken. Returns the number of variables, also for
     // a file that does not exist; -1 when vorn.uci could not be started or
     // the file exists but could not be read or holds lines that are not
     // assignments (a message on standard error; the readable assignments
