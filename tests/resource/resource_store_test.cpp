@@ -19,10 +19,13 @@ const std::string PROBE = binary_dir() + "/tests/resource/resource_probe";
 const std::string RESMGR = "/usr/lib/vorn/bin/vorn.resmgr";
 
 // The fields another process reads for id, by name.
+// as_user runs it as that user, with the group as_group (default: the
+// user's name followed by "grp") and the user's supplementary groups.
 std::map<std::string, std::string> probe(const std::string& id, const std::string& slots = "",
-                                         const std::string& as_user = "") {
+                                         const std::string& as_user = "", std::string as_group = "") {
     std::string line = PROBE + " '" + id + "' " + slots;
-    if (!as_user.empty()) line = "setpriv --reuid=" + as_user + " --regid=" + as_user + "grp --init-groups " + line;
+    if (as_group.empty()) as_group = as_user + "grp";
+    if (!as_user.empty()) line = "setpriv --reuid=" + as_user + " --regid=" + as_group + " --init-groups " + line;
     run_result r = sh(line);
     EXPECT_EQ(r.status, 0) << r.err;
     std::map<std::string, std::string> fields;
@@ -125,6 +128,17 @@ TEST(ResourceStore, SavingANewResourceWritesItsDeviceLog) {
     // Saving again: it exists, so no second entry.
     ASSERT_EQ(r->save(), 0);
     EXPECT_EQ(read_file("/usr/lib/vorn/system/logs/t1"), log);
+    ASSERT_EQ(r->destroy(), 0);
+    std::string after = read_file("/usr/lib/vorn/system/logs/t1");
+    EXPECT_EQ(after.substr(0, log.size()), log);
+    EXPECT_EQ(after.substr(after.size() - 21), "\n\nResource Destroyed\n");
+
+    // A device path as name keeps its log inside the logs directory.
+    resource* dev = resource::get_resource("tape!/dev/rStp5");
+    ASSERT_EQ(dev->save(), 0);
+    EXPECT_NE(read_file("/usr/lib/vorn/system/logs/_dev_rStp5")
+                  .find("Resource " + get_local_host_name() + ":/dev/rStp5 Created"),
+              std::string::npos);
 }
 
 TEST(ResourceStore, LookupOfAnUnknownDevicePath) {
@@ -231,6 +245,8 @@ TEST(ResourceAuthorisation, GroupMemberAndOutsider) {
     resource* r = resource::get_resource("other!f1");
     r->set_dnode("/tmp/dev.file");
     ASSERT_EQ(r->save(), 0);
+    ASSERT_EQ(sh("useradd -M -g opsgrp member").status, 0);
+    EXPECT_EQ(probe("f1", "0", "member", "opsgrp").at("AUTH0"), "3");
     // op's own group is opgrp; opsgrp is a supplementary group.
     EXPECT_EQ(probe("f1", "0", "op").at("AUTH0"), "3");
     EXPECT_EQ(probe("f1", "0", "stranger").at("AUTH0"), "1");
