@@ -145,7 +145,7 @@ void write_record() {
             message(msg::write_error_offset, volume_offset_text().c_str());
         } else if (err == EPIPE && g_vol.dev->is_command()) {
             // The remote transfer command has gone: the link is broken.
-            if (exit_code() == 0) message(msg::link_failed, g_vol.device_name.c_str());
+            if (exit_code() == 0) message(msg::link_failed, g_vol.command_line.c_str());
             archiver_exit(4);
         } else if (err == 0 || err == ENXIO || err == ENOSPC || err == EPIPE) {
             if (size_given()) {
@@ -320,6 +320,7 @@ void open_volume(const std::string& name, int flags) {
         const char* tmpl = std::getenv(write_only ? "REMOTE_PUT" : "REMOTE_GET");
         std::string line = remote_command_line(remote, write_only, g_run.blocking_factor, tmpl, std::getenv("RCMD"));
         if (tmpl) message(msg::running_remote, line.c_str());
+        g_vol.command_line = line;
         dev = make_command_device(line, write_only);
         if (!dev) {
             error_message(msg::remote_no_answer, remote.host.c_str(), remote.device.c_str());
@@ -361,8 +362,17 @@ int close_volume() {
             message("%s", msg::flushing_done);
         }
     }
+    bool command = g_vol.dev->is_command();
     int r = g_vol.dev->close();
     g_vol.dev.reset();
+    // A transfer command that failed has not stored the archive, however
+    // much of it was accepted into the pipe: that is a broken link, never
+    // a success.
+    if (command && r != 0 && (g_run.create || g_run.append) && exit_code() == 0) {
+        message(msg::link_failed, g_vol.command_line.c_str());
+        flush_messages();
+        std::exit(4);
+    }
     return r;
 }
 

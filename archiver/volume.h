@@ -28,6 +28,7 @@ struct volume_state {
     std::string device_name;
     int open_flags = 0;
     std::unique_ptr<device> dev;
+    std::string command_line;               // of a command-backed device
     bool char_device = false;
     bool pipe_archive = false;
     bool device_seeks = false;              // the open device really seeks

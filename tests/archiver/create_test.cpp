@@ -407,3 +407,33 @@ TEST_F(Create, FileThatShrinksWhileRead) {
     EXPECT_EQ(a.members[0].size, 4096u);
     EXPECT_EQ(a.members[0].data, real + std::string(4096 - real.size(), '\0'));
 }
+
+TEST_F(Create, MemberCutAtTheEndOfAVolumeContinuesAsAnExtent) {
+    std::string big = pseudo_random(300000, 11);
+    vorntest::write_file("big", big);
+    vorntest::write_file("small", "small\n");
+    run_result r = vorn({"cvnfk", "vol.tar", "200", "small", "big", "small"}, "", {"SWITCH_VOL_CMD=mv vol.tar vol%v.tar"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("\nRunning SWITCH_VOL_CMD: mv vol.tar vol1.tar\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\tFILES: 3\t\tTAPE VOLUMES: 2\n"), std::string::npos);
+
+    // Volume 1 ends inside the member: its header was rewritten as extent 1.
+    archive first = read("vol1.tar");
+    ASSERT_EQ(first.members.size(), 2u) << first.error;
+    const member& part1 = first.members[1];
+    EXPECT_EQ(part1.name, "big");
+    EXPECT_EQ(part1.extent_no, 1u);
+    EXPECT_EQ(part1.extent_count, 2u);
+    EXPECT_EQ(part1.full_size, big.size());
+    EXPECT_EQ(part1.volume, 1u);
+    // Volume 2 starts with the continuation header of the rest.
+    archive second = read("vol.tar");
+    ASSERT_EQ(second.error, "");
+    ASSERT_EQ(second.members.size(), 2u);
+    const member& part2 = second.members[0];
+    EXPECT_EQ(part2.name, "big");
+    EXPECT_EQ(part2.extent_no, 2u);
+    EXPECT_EQ(part2.extent_count, 2u);
+    EXPECT_EQ(part2.volume, 2u);
+    EXPECT_EQ(part1.data + part2.data, big);
+}

@@ -179,6 +179,20 @@ TEST_F(DeviceDouble, IoErrorIsAHardWriteError) {
                 "\nRoom left is 97.63Mb\n");
 }
 
+TEST_F(DeviceDouble, UnlimitedVolumeNeverChangesPastFiveHundredTwelveGibibytes) {
+    // The default volume counts as unlimited: more records than the old
+    // default size of 1,073,741,824 blocks never ask for another volume.
+    setenv("SWITCH_VOL_CMD", "exit 100", 1);
+    vorn::g_run.blocking_factor = 30;
+    vorn::g_run.drives.assign(1, vorn::drive{});
+    ASSERT_TRUE(vorn::g_run.drives[0].unlimited);
+    vorn::g_vol.unlimited = vorn::g_run.drives[0].unlimited;
+    vorn::g_vol.written_this_volume = 1073741824ULL - 60;
+    for (int i = 0; i < 10; ++i) vorn::count_record();
+    EXPECT_EQ(vorn::g_vol.volume_number, 1u);
+    EXPECT_GT(vorn::g_vol.written_this_volume, 1073741824ULL);
+}
+
 TEST_F(DeviceDouble, ShortReadsAreGatheredIntoWholeRecords) {
     // Read side: an archive image handed out in pieces.
     std::string image(15360 * 3, '\0');
