@@ -169,7 +169,17 @@ void resource::reset_authorized() { std::fill(std::begin(authorized_), std::end(
 
 std::string resource::get_id() const {
     if (!machine_ || !name_) return std::string("localhost:") + get_type_word() + "!unknown";
-    return *machine_ + ":" + get_type_word() + "!" + *name_;
+    // Machines of the local domain are shown by their host part alone.
+    std::string machine = *machine_;
+    const std::string& local = get_local_host_name();
+    size_t dot = local.find('.');
+    if (dot != std::string::npos) {
+        const std::string domain = local.substr(dot);
+        if (machine.size() > domain.size() &&
+            machine.compare(machine.size() - domain.size(), domain.size(), domain) == 0)
+            machine.erase(machine.size() - domain.size());
+    }
+    return machine + ":" + get_type_word() + "!" + *name_;
 }
 
 bool resource::exists() const {

@@ -97,8 +97,8 @@ public:
     int get_barcode(std::string& out);
     void clear_barcode() { barcode_state_ = 0; }
 
-    // "machine:typeword!name", or "localhost:typeword!unknown" without
-    // machine or name.
+    // "machine:typeword!name" (a machine of the local host's domain without
+    // that domain), or "localhost:typeword!unknown" without machine or name.
     std::string get_id() const;
     bool exists() const;
     bool is_read_only(int slot) const;

@@ -154,7 +154,7 @@ TEST(ResourceStore, LookupOfAnUnknownDevicePath) {
     // The same object for the same device, under any spelling of the host.
     EXPECT_EQ(resource::get_resource("localhost:/dev/rStp9"), r);
     EXPECT_EQ(resource::get_resource("ALPHA:tape!/dev/rStp9"), r);
-    EXPECT_EQ(r->get_id(), get_local_host_name() + ":tape!/dev/rStp9");
+    EXPECT_EQ(r->get_id(), "alpha:tape!/dev/rStp9");  // without the local domain
 }
 
 TEST(ResourceStore, ListAndListdesc) {
@@ -321,6 +321,8 @@ TEST(ResourceRemote, SavedOnBetaAndReadBackFromAlpha) {
     auto f = probe("beta:bt1");
     expect_full_tape(f);
     EXPECT_EQ(f.at("MACHINE"), "beta");
+    EXPECT_EQ(f.at("ID"), "beta:tape!bt1");
+    EXPECT_EQ(resource::get_resource("beta.vorntest:bt1"), r);
     EXPECT_EQ(f.at("IS_LOCAL"), "0");
     // The description lives on beta only.
     run_result on_beta = on_host("beta", RESMGR + " -terse bt1");
