@@ -15,6 +15,8 @@
 #include "create.h"
 #include "device_table.h"
 #include "exclusions.h"
+#include "header_reader.h"
+#include "listing_line.h"
 #include "messages.h"
 #include "replies.h"
 #include "run_state.h"
@@ -179,6 +181,52 @@ void open_archive_for_creation() {
     create_archive();
 }
 
+void open_archive_for_reading() {
+    const std::string& name = g_run.drives[0].name;
+    if (name == "-") {
+        g_vol.device_name = name;
+        g_vol.dev = make_fd_device(0, false);
+        g_vol.char_device = g_vol.dev->is_char_device();
+        g_vol.device_seeks = false;
+        g_run.seeking = false;
+        apply_pipe_rule(true);
+    } else {
+        open_volume(name, O_RDONLY);
+    }
+    if (!g_vol.unlimited) g_vol.room_left = g_run.drives[0].volume_blocks;
+    g_vol.next_block = g_run.blocking_factor + 1;
+}
+
+// q: the first member, or the first one covered by the first name given.
+[[noreturn]] void quick_listing() {
+    int end = read_next_header();
+    while (end == 0 && !g_run.names.empty() && !covers(g_run.names[0], g_read.member.name)) {
+        skip_member_data();
+        end = read_next_header();
+    }
+    if (end == 0) {
+        if (g_run.long_listing) message("%s", long_listing_prefix(g_read.member.fields).c_str());
+        message("%s\n", g_read.member.name.c_str());
+    }
+    archiver_exit(exit_code());
+}
+
+[[noreturn]] void reading_path() {
+    if (!g_run.fast_seek.empty()) not_available('z');
+    open_archive_for_reading();
+    if (!g_run.where_dir.empty()) {
+        if (chdir(g_run.where_dir.c_str()) != 0) {
+            error_message(msg::cannot_chdir, g_run.where_dir.c_str());
+            archiver_exit(2);
+        }
+        g_run.strip_slash = false;
+    }
+    if (g_run.extract) not_available('x');
+    if (g_run.quick) quick_listing();
+    if (g_run.list) not_available('t');
+    not_available('T');
+}
+
 }  // namespace
 
 void vorn_run(int argc, char** argv) {
@@ -223,10 +271,7 @@ void vorn_run(int argc, char** argv) {
         close(g_run.initial_stderr);
         g_run.initial_stderr = -1;
     }
-    if (g_run.extract) not_available('x');
-    if (g_run.quick) not_available('q');
-    if (g_run.list) not_available('t');
-    if (g_run.verify) not_available('T');
+    if (g_run.extract || g_run.list || g_run.verify || g_run.quick) reading_path();
     usage_screen();
 }
 

@@ -1,0 +1,138 @@
+#include "header_reader.h"
+
+#include <unistd.h>
+
+#include <cstring>
+
+#include "header_format.h"
+#include "messages.h"
+#include "replies.h"
+#include "run_state.h"
+#include "volume.h"
+
+namespace vorn {
+
+reader_state g_read;
+
+bool member_has_data(char type) {
+    switch (type) {
+    case hdr::type_hard_link:
+    case hdr::type_symlink:
+    case hdr::type_char_dev:
+    case hdr::type_block_dev:
+    case hdr::type_directory:
+    case hdr::type_fifo:
+        return false;
+    default:
+        return true;
+    }
+}
+
+namespace {
+
+void strip_leading_slash(std::string& name) {
+    std::size_t n = 0;
+    while (n < 2 && n < name.size() && name[n] == '/') ++n;
+    name.erase(0, n);
+    if (name.empty()) name = ".";
+}
+
+}  // namespace
+
+int read_next_header() {
+    unsigned char block[hdr::block_size];
+    bool reported = false;
+    for (;;) {
+        get_block(block);
+        long stored = static_cast<long>(get_number(block + hdr::checksum, hdr::checksum_len));
+        long sum = checksum_signed(block);
+        bool valid = stored == sum || stored == checksum_unsigned(block);
+        if (!valid) {
+            if (g_error_recovery && reported) continue;
+            if (g_read.align != reader_state::align_state::off) {
+                g_read.align = reader_state::align_state::skipping;
+                continue;
+            }
+            if (stored == 0 && sum == static_cast<long>(hdr::end_marker_sum)) return 1;
+            message("%s", msg::bad_header);
+            g_read.bad_data = true;
+            reported = true;
+            if (!ask_error_recovery(10)) return 1;
+            continue;
+        }
+        if (stored == static_cast<long>(hdr::end_marker_sum) && block[hdr::name] == '\0') {
+            if (!g_error_recovery) return 1;
+            message("%s", msg::end_of_archive);
+            if (!ask_error_recovery(10)) return 1;
+            continue;
+        }
+        if (g_read.align == reader_state::align_state::skipping) g_read.align = reader_state::align_state::off;
+
+        decoded_header d = decode_header(block);
+        if (g_read.check != reader_state::volume_check::off) {
+            unsigned number = d.fields.volume;
+            if (number == 0)
+                number = g_read.check == reader_state::volume_check::accepting ? 1 : g_read.previous_volume + 1;
+            if (g_read.check == reader_state::volume_check::armed && d.fields.volume > 0 &&
+                d.fields.volume != g_read.previous_volume + 1 && !g_vol.two_drives) {
+                message(msg::wrong_volume, static_cast<int>(d.fields.volume), static_cast<int>(g_read.previous_volume + 1));
+                g_vol.volume_number = g_read.previous_volume;
+                g_vol.room_left = 0;
+                g_vol.unlimited = false;
+                g_vol.next_block = g_run.blocking_factor + 1;
+                g_read.check = reader_state::volume_check::accepting;
+                continue;
+            }
+            g_vol.volume_number = number;
+            g_read.check = reader_state::volume_check::off;
+        }
+        if (g_run.group_override >= 0) d.fields.gid = static_cast<unsigned long long>(g_run.group_override);
+        if (g_run.strip_slash) {
+            if (!d.name.empty() && d.name[0] == '/') strip_leading_slash(d.name);
+            if ((d.fields.flags & 3) && d.name.size() > 1 && d.name[1] == ':') d.name.erase(0, 2);
+            if (d.type != hdr::type_symlink && !d.link.empty() && d.link[0] == '/') strip_leading_slash(d.link);
+        }
+        g_read.member = d;
+        g_read.data_blocks = member_has_data(d.type) ? (d.fields.size + 511) / 512 : 0;
+        return 0;
+    }
+}
+
+void skip_member_data() {
+    unsigned long long left = g_read.data_blocks;
+    g_read.data_blocks = 0;
+    if (left == 0) return;
+    if (g_read.member.continues && !g_run.verify) {
+        // The rest is skipped on the next volume, which the read asks for.
+        g_vol.room_left = 0;
+        g_vol.unlimited = false;
+    }
+    const unsigned factor = g_run.blocking_factor;
+    while (left > 0) {
+        unsigned in_record = g_vol.next_block <= factor ? factor - g_vol.next_block + 1 : 0;
+        if (in_record > 0) {
+            unsigned step = left < in_record ? static_cast<unsigned>(left) : in_record;
+            g_vol.next_block += step;
+            g_vol.pos += static_cast<std::size_t>(step) * hdr::block_size;
+            left -= step;
+            continue;
+        }
+        if (g_run.seeking && g_vol.device_seeks && left >= factor &&
+            (g_vol.unlimited || g_vol.room_left >= (left / factor) * factor)) {
+            unsigned long long records = left / factor;
+            off_t by = static_cast<off_t>(records * g_vol.record_bytes);
+            if (g_vol.dev->seek(by, SEEK_CUR) < 0) {
+                set_exit_code(12);
+                error_message("%s", msg::cannot_skip);
+            } else {
+                g_vol.written_this_volume += records * factor;
+                if (!g_vol.unlimited) g_vol.room_left -= records * factor;
+                left -= records * factor;
+            }
+        }
+        if (left == 0) break;
+        read_record();
+    }
+}
+
+}  // namespace vorn

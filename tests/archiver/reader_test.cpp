@@ -1,0 +1,70 @@
+// Reading headers back: the quick first-member listing (q), archives of
+// other tar programs (unsigned checksums) and damaged headers.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "testsupport.h"
+#include "vorn_run.h"
+
+using archive_test::vorn;
+using vorntest::run_result;
+
+namespace {
+
+class Reader : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = vorntest::make_temp_dir();
+        ASSERT_EQ(chdir(dir.c_str()), 0);
+        mkdir("q", 0755);
+        vorntest::write_file("q/first", "1");
+        vorntest::write_file("q/second", "22");
+        ASSERT_EQ(vorn({"cf", "q.tar", "q/first", "q/second"}).status, 0);
+    }
+    std::string dir;
+};
+
+}  // namespace
+
+TEST_F(Reader, QuickListingShowsTheFirstMemberOrTheFirstCovered) {
+    run_result r = vorn({"qf", "q.tar"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "q/first\n");
+    r = vorn({"qf", "q.tar", "q/second"});
+    EXPECT_EQ(r.out, "q/second\n");
+    r = vorn({"qvf", "q.tar", "q/second"}, "", {"TZ=UTC"});
+    EXPECT_EQ(r.out.substr(0, 22), "rw-r--r--  0/0        ") << r.out;
+    EXPECT_EQ(r.out.substr(r.out.size() - 9), "q/second\n");
+    // From standard input.
+    r = vorntest::sh(std::string(archive_test::vorn_path) + " qf - < q.tar");
+    EXPECT_EQ(r.out, "q/first\n");
+}
+
+TEST_F(Reader, ArchivesOfOtherTarProgramsWithUnsignedChecksums) {
+    // A name with bytes above 127: GNU tar sums them unsigned.
+    vorntest::write_file("caf\xc3\xa9", "x");
+    ASSERT_EQ(vorntest::sh("tar -cf gnu.tar caf\xc3\xa9").status, 0);
+    run_result r = vorn({"qfb", "gnu.tar", "20"});   // GNU tar writes records of 20 blocks
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out, "caf\xc3\xa9\n");
+}
+
+TEST_F(Reader, DamagedHeaderAsksForErrorRecovery) {
+    std::string bytes = vorntest::read_file("q.tar");
+    bytes[10] ^= 0x55;   // inside the first name: the checksum no longer matches
+    vorntest::write_file("bad.tar", bytes);
+    run_result r = vorn({"qf", "bad.tar"}, "n\n");
+    EXPECT_EQ(r.status, 10) << r.out;
+    EXPECT_NE(r.out.find("vorn: directory not in proper format\n"
+                         "      File header (name, permissions, size, date) is unobtainable\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("\nDo you wish to attempt ERROR RECOVERY? (y/n): "), std::string::npos);
+    // With recovery the reader steps over the bad block to the next member.
+    r = vorn({"qf", "bad.tar"}, "y\n");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("q/second\n"), std::string::npos) << r.out;
+}
