@@ -1,0 +1,177 @@
+// Speed of the member codec next to ncompress (compress -b13, the width
+// our members use, and compress -dc) on text, binaries and random data.
+// Prints MB/s of uncompressed data for each, medians of a few runs.
+#include "lzw.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace vorn::lzw;
+using clock_type = std::chrono::steady_clock;
+
+constexpr std::size_t set_size = 24u << 20;
+constexpr int runs = 3;
+
+struct string_output : output {
+    std::string data;
+    bool write(const std::uint8_t* p, std::size_t n) override {
+        data.append(reinterpret_cast<const char*>(p), n);
+        return true;
+    }
+};
+
+struct null_output : output {
+    bool write(const std::uint8_t*, std::size_t) override { return true; }
+};
+
+// Concatenates regular files of a directory tree until limit bytes.
+void gather(const std::string& dir, std::string& into, std::size_t limit, bool (*wanted)(const std::string&)) {
+    DIR* d = opendir(dir.c_str());
+    if (!d)
+        return;
+    std::vector<std::string> names;
+    while (dirent* e = readdir(d))
+        if (e->d_name[0] != '.')
+            names.push_back(e->d_name);
+    closedir(d);
+    std::sort(names.begin(), names.end());
+    for (const auto& n : names) {
+        if (into.size() >= limit)
+            break;
+        std::string path = dir + "/" + n;
+        struct stat st;
+        if (lstat(path.c_str(), &st) != 0)
+            continue;
+        if (S_ISDIR(st.st_mode)) {
+            gather(path, into, limit, wanted);
+        } else if (S_ISREG(st.st_mode) && wanted(path)) {
+            std::ifstream f(path, std::ios::binary);
+            std::ostringstream s;
+            s << f.rdbuf();
+            into += s.str();
+        }
+    }
+    into.resize(std::min(into.size(), limit));
+}
+
+bool any_file(const std::string&) { return true; }
+bool text_file(const std::string& p) {
+    auto ends = [&p](const char* s) {
+        std::string e(s);
+        return p.size() > e.size() && p.compare(p.size() - e.size(), e.size(), e) == 0;
+    };
+    return ends(".h") || ends(".txt") || ends(".html") || ends(".py") || ends(".pl") || ends(".pm") ||
+           p.find("/doc/") != std::string::npos;
+}
+
+double median_seconds(const std::function<void()>& job) {
+    std::vector<double> t;
+    for (int i = 0; i < runs; ++i) {
+        auto start = clock_type::now();
+        job();
+        t.push_back(std::chrono::duration<double>(clock_type::now() - start).count());
+    }
+    std::sort(t.begin(), t.end());
+    return t[t.size() / 2];
+}
+
+std::string temp_path(const char* tag) {
+    std::string p = std::string("/tmp/lzw_bench_") + tag + "_XXXXXX";
+    int fd = mkstemp(&p[0]);
+    if (fd < 0) {
+        perror("mkstemp");
+        std::exit(1);
+    }
+    close(fd);
+    return p;
+}
+
+void write_all(const std::string& path, const std::string& data) {
+    std::ofstream(path, std::ios::binary).write(data.data(), std::streamsize(data.size()));
+}
+
+void run_line(const std::string& line) {
+    if (std::system(line.c_str()) != 0)
+        std::fprintf(stderr, "failed: %s\n", line.c_str());
+}
+
+std::uint64_t file_size(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? std::uint64_t(st.st_size) : 0;
+}
+
+void bench(const char* name, const std::string& data, compressor& comp, decompressor& dec) {
+    const double mb = double(data.size()) / (1 << 20);
+    string_output z;
+    double ours_c = median_seconds([&] {
+        z.data.clear();
+        z.data.reserve(data.size() + data.size() / 2);
+        comp.begin(z);
+        comp.feed(reinterpret_cast<const std::uint8_t*>(data.data()), data.size());
+        comp.finish();
+    });
+    null_output sink;
+    bool ok = true;
+    double ours_d = median_seconds([&] {
+        memory_input in(z.data.data(), z.data.size(), 65536);
+        ok = ok && dec.decompress(in, sink, std::int64_t(data.size())) == status::ok;
+    });
+
+    // The tools read and write files in /tmp (page cache); the child
+    // process start is negligible next to the data.
+    const std::string plain = temp_path("in"), packed = temp_path("z");
+    write_all(plain, data);
+    double nc_c = median_seconds([&] { run_line("compress -c -f -b13 < " + plain + " > " + packed); });
+    const std::uint64_t nc_size = file_size(packed);
+    double nc_d = median_seconds([&] { run_line("compress -dc < " + packed + " > /dev/null"); });
+    write_all(packed, z.data);
+    double nc_d_ours = median_seconds([&] { run_line("compress -dc < " + packed + " > /dev/null"); });
+    unlink(plain.c_str());
+    unlink(packed.c_str());
+
+    std::printf("%-9s %7.1f MB | compress: ours %7.1f MB/s (%5.1f%%)  compress -b13 %7.1f MB/s (%5.1f%%)"
+                " | decompress: ours %7.1f MB/s%s  compress -dc %7.1f MB/s (ours' stream %7.1f MB/s)\n",
+                name, mb, mb / ours_c, 100.0 * double(z.data.size()) / double(data.size()), mb / nc_c,
+                100.0 * double(nc_size) / double(data.size()), mb / ours_d, ok ? "" : " (FAILED)", mb / nc_d,
+                mb / nc_d_ours);
+}
+
+}  // namespace
+
+int main() {
+    auto comp = compressor::create();
+    auto dec = decompressor::create();
+    if (!comp || !dec)
+        return 8;
+
+    std::string text, binaries, noise(set_size / 2, '\0');
+    gather("/usr/share/doc", text, set_size, text_file);
+    gather("/usr/include", text, set_size, text_file);
+    gather("/usr/bin", binaries, set_size, any_file);
+    std::uint32_t seed = 1;
+    for (auto& c : noise) {
+        seed = seed * 1664525u + 1013904223u;
+        c = char(seed >> 24);
+    }
+    std::string mix = text.substr(0, set_size / 3) + binaries.substr(0, set_size / 3) + noise.substr(0, set_size / 3);
+
+    std::printf("sizes after compression in %% of the input; MB/s of uncompressed data, median of %d runs\n", runs);
+    bench("text", text, *comp, *dec);
+    bench("binaries", binaries, *comp, *dec);
+    bench("random", noise, *comp, *dec);
+    bench("mix", mix, *comp, *dec);
+    return 0;
+}
