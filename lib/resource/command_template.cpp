@@ -22,44 +22,44 @@ expand_status expand_template(const std::string& tmpl, template_mode mode,
         } else {
             char letter = tmpl[++i];
             switch (letter) {
-            case 'B':
-                out += burnfree;
-                break;
-            case 'C':
-                if (mode == TEMPLATE_WRITE)
-                    out += "speed=" + std::to_string(values.speed) +
-                           (values.burnproof ? " driveropts=burnfree" : "") + " -";
-                else if (mode == TEMPLATE_FORMAT)
-                    out += "blank=fast";
-                break;
-            case 'T':
-                if (mode == TEMPLATE_WRITE)
-                    out += "-arg " + std::to_string(values.eblk) + " -w";
-                else if (mode == TEMPLATE_READ)
-                    out += "-arg " + std::to_string(values.eblk) + " -r";
-                break;
-            case 'b':
-                out += std::to_string(values.eblk);
-                break;
-            case 's':
-                out += std::to_string(values.speed);
-                break;
-            case 'p': {
-                std::string bin;
-                if (!values.vornbin || !values.vornbin(bin)) {
-                    out.clear();
-                    return expand_status::no_bin;
+                case 'B':
+                    out += burnfree;
+                    break;
+                case 'C':
+                    if (mode == TEMPLATE_WRITE)
+                        out += "speed=" + std::to_string(values.speed) +
+                               (values.burnproof ? " driveropts=burnfree" : "") + " -";
+                    else if (mode == TEMPLATE_FORMAT)
+                        out += "blank=fast";
+                    break;
+                case 'T':
+                    if (mode == TEMPLATE_WRITE)
+                        out += "-arg " + std::to_string(values.eblk) + " -w";
+                    else if (mode == TEMPLATE_READ)
+                        out += "-arg " + std::to_string(values.eblk) + " -r";
+                    break;
+                case 'b':
+                    out += std::to_string(values.eblk);
+                    break;
+                case 's':
+                    out += std::to_string(values.speed);
+                    break;
+                case 'p': {
+                    std::string bin;
+                    if (!values.vornbin || !values.vornbin(bin)) {
+                        out.clear();
+                        return expand_status::no_bin;
+                    }
+                    out += shell_word(bin);
+                    break;
                 }
-                out += shell_word(bin);
-                break;
-            }
-            case 'r':
-                out += shell_word(values.machine + ":" + values.name);
-                break;
-            default:
-                out += '%';
-                out += letter;
-                break;
+                case 'r':
+                    out += shell_word(values.machine + ":" + values.name);
+                    break;
+                default:
+                    out += '%';
+                    out += letter;
+                    break;
             }
         }
         // Checked after every sequence: a long template is cut off as soon as

@@ -122,30 +122,34 @@ void resource::apply_type_defaults() {
     nowait_ = 0;
     if (rtype_ != RTYPE_CHANGER) settle_ = 0;
     switch (rtype_) {
-    case RTYPE_CHANGER:
-        barcode_support_ = 0, rdonly_ = 1, postload_ = 0, preunload_ = 0, tapealert_ = 0, wd_ = 0;
-        iface_ = IFACE_SCSI;
-        break;
-    case RTYPE_TAPE:
-        cdwbuf_ = 0, seek_ = 0, rdonly_ = 0, appendable_ = 1, tblk_ = -1, tapealert_ = 0, wd_ = 0;
-        locth_ = -1, iface_ = IFACE_SCSI, dbuf_ = 1, volsz_ = 0, eblk_ = 64, comp_ = 1;
-        break;
-    case RTYPE_CDROM:
-    case RTYPE_DVD: {
-        const bool dvd = rtype_ == RTYPE_DVD;
-        cdwbuf_ = 2048, rdonly_ = 1, seek_ = dvd ? 0 : 1, appendable_ = 1, burnproof_ = 0;
-        speed_ = 16, tblk_ = 2048, tapealert_ = -1, wd_ = dvd ? 1 : 0, locth_ = 0;
-        iface_ = IFACE_SCSI, dbuf_ = 1, volsz_ = dvd ? 4472832 : 665984, eblk_ = 64, comp_ = 0;
-        break;
-    }
-    case RTYPE_OTHER:
-        cdwbuf_ = 0, rdonly_ = 0, seek_ = 1, appendable_ = 1, tblk_ = -1, tapealert_ = -1, wd_ = 0;
-        locth_ = -1, iface_ = IFACE_OTHER, dbuf_ = 1, volsz_ = 0, eblk_ = 64, comp_ = 2;
-        break;
-    default:
-        cdwbuf_ = 0, rdonly_ = 0, volsz_ = 0, eblk_ = 64, seek_ = 0, appendable_ = 1, tblk_ = -1;
-        burnproof_ = 0, speed_ = 0, wd_ = 0, iface_ = IFACE_OTHER;
-        break;
+        case RTYPE_CHANGER:
+            barcode_support_ = 0, rdonly_ = 1, postload_ = 0, preunload_ = 0, tapealert_ = 0,
+            wd_ = 0;
+            iface_ = IFACE_SCSI;
+            break;
+        case RTYPE_TAPE:
+            cdwbuf_ = 0, seek_ = 0, rdonly_ = 0, appendable_ = 1, tblk_ = -1, tapealert_ = 0,
+            wd_ = 0;
+            locth_ = -1, iface_ = IFACE_SCSI, dbuf_ = 1, volsz_ = 0, eblk_ = 64, comp_ = 1;
+            break;
+        case RTYPE_CDROM:
+        case RTYPE_DVD: {
+            const bool dvd = rtype_ == RTYPE_DVD;
+            cdwbuf_ = 2048, rdonly_ = 1, seek_ = dvd ? 0 : 1, appendable_ = 1, burnproof_ = 0;
+            speed_ = 16, tblk_ = 2048, tapealert_ = -1, wd_ = dvd ? 1 : 0, locth_ = 0;
+            iface_ = IFACE_SCSI, dbuf_ = 1, volsz_ = dvd ? 4472832 : 665984, eblk_ = 64, comp_ = 0;
+            break;
+        }
+        case RTYPE_OTHER:
+            cdwbuf_ = 0, rdonly_ = 0, seek_ = 1, appendable_ = 1, tblk_ = -1, tapealert_ = -1,
+            wd_ = 0;
+            locth_ = -1, iface_ = IFACE_OTHER, dbuf_ = 1, volsz_ = 0, eblk_ = 64, comp_ = 2;
+            break;
+        default:
+            cdwbuf_ = 0, rdonly_ = 0, volsz_ = 0, eblk_ = 64, seek_ = 0, appendable_ = 1,
+            tblk_ = -1;
+            burnproof_ = 0, speed_ = 0, wd_ = 0, iface_ = IFACE_OTHER;
+            break;
     }
     if (iface_ != old_iface) reset_authorized();
 }
@@ -165,7 +169,9 @@ void resource::set_assoc(const char* changer_id, const char* drive_element) {
     chgdte_ = drive_element;
 }
 
-void resource::reset_authorized() { std::fill(std::begin(authorized_), std::end(authorized_), -1); }
+void resource::reset_authorized() {
+    std::fill(std::begin(authorized_), std::end(authorized_), -1);
+}
 
 std::string resource::get_id() const {
     if (!machine_ || !name_) return std::string("localhost:") + get_type_word() + "!unknown";

@@ -24,9 +24,15 @@
 
 // Resource types; the type word names the type in ids and on the resource
 // manager's command line.
-enum resource_type { RTYPE_NONE = 0, RTYPE_CHANGER = 1, RTYPE_TAPE = 2, RTYPE_CDROM = 3,
-                     RTYPE_OTHER = 4, RTYPE_DVD = 5 };
-const char* resource_type_word(int type);  // "(none)" for an unknown number
+enum resource_type {
+    RTYPE_NONE = 0,
+    RTYPE_CHANGER = 1,
+    RTYPE_TAPE = 2,
+    RTYPE_CDROM = 3,
+    RTYPE_OTHER = 4,
+    RTYPE_DVD = 5
+};
+const char* resource_type_word(int type);            // "(none)" for an unknown number
 int resource_type_of_word(const std::string& word);  // 0 for an unknown word
 
 // Interface numbers.

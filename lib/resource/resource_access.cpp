@@ -18,7 +18,8 @@ bool in_group(gid_t gid) {
     if (count <= 0) return false;
     std::vector<gid_t> groups(static_cast<size_t>(count));
     count = getgroups(count, groups.data());
-    return count > 0 && std::find(groups.begin(), groups.begin() + count, gid) != groups.begin() + count;
+    return count > 0 &&
+           std::find(groups.begin(), groups.begin() + count, gid) != groups.begin() + count;
 }
 
 }  // namespace

@@ -11,9 +11,13 @@
 namespace {
 
 // The program in a machine's bin directory as the first word of a line.
-std::string program(const std::string& bin, const char* name) { return shell_word(bin + "/" + name); }
+std::string program(const std::string& bin, const char* name) {
+    return shell_word(bin + "/" + name);
+}
 
-long decimal_prefix(const std::string& v) { return std::strtol(v.c_str(), nullptr, 10); }
+long decimal_prefix(const std::string& v) {
+    return std::strtol(v.c_str(), nullptr, 10);
+}
 
 }  // namespace
 
@@ -32,10 +36,13 @@ int resource::recache_resource() {
 
     std::string bin;
     if (!name_ || !machine_bin(bin)) return 0;
-    utility_reply reply =
-        run_utility(c(machine_), program(bin, "vorn.resmgr") + " -terse " + shell_word(*name_), true);
+    utility_reply reply = run_utility(
+        c(machine_), program(bin, "vorn.resmgr") + " -terse " + shell_word(*name_), true);
 
-    struct text_key { const char* key; text resource::*field; };
+    struct text_key {
+        const char* key;
+        text resource::*field;
+    };
     static const text_key TEXTS[] = {
         {"VM_VERSION", &resource::version_}, {"VM_RNAME", &resource::name_},
         {"VM_DNODE", &resource::dnode_},     {"VM_CNODE", &resource::cnode_},
@@ -44,21 +51,38 @@ int resource::recache_resource() {
         {"VM_RETEN", &resource::reten_},     {"VM_CHGRESC", &resource::chgresc_},
         {"VM_CHGDTE", &resource::chgdte_},   {"VM_HDBUF_FNAME", &resource::hdbuf_fname_},
     };
-    struct int_key { const char* key; int resource::*field; };
-    static const int_key INTS[] = {
-        {"VM_DBUF", &resource::dbuf_},           {"VM_PART", &resource::part_},
-        {"VM_APPENDABLE", &resource::appendable_}, {"VM_TAPEALERT", &resource::tapealert_},
-        {"VM_COMP", &resource::comp_},           {"VM_SEEK", &resource::seek_},
-        {"VM_RETCODE", &resource::retcode_},     {"VM_IFACE", &resource::iface_},
-        {"VM_SETTLE", &resource::settle_},       {"VM_BURNPROOF", &resource::burnproof_},
-        {"VM_SPEED", &resource::speed_},         {"VM_WD", &resource::wd_},
-        {"VM_NE", &resource::ne_},               {"VM_USE_HDBUF", &resource::use_hdbuf_},
-        {"VM_RDONLY", &resource::rdonly_},       {"VM_LDLY", &resource::ldly_},
-        {"VM_NOWAIT", &resource::nowait_},       {"VM_DEFER_DP", &resource::defer_dp_},
-        {"VM_BARCODE", &resource::barcode_support_}, {"VM_POSTLOAD", &resource::postload_},
-        {"VM_PREUNLOAD", &resource::preunload_}, {"VM_XPORT", &resource::xport_},
+    struct int_key {
+        const char* key;
+        int resource::*field;
     };
-    struct long_key { const char* key; long resource::*field; };
+    static const int_key INTS[] = {
+        {"VM_DBUF", &resource::dbuf_},
+        {"VM_PART", &resource::part_},
+        {"VM_APPENDABLE", &resource::appendable_},
+        {"VM_TAPEALERT", &resource::tapealert_},
+        {"VM_COMP", &resource::comp_},
+        {"VM_SEEK", &resource::seek_},
+        {"VM_RETCODE", &resource::retcode_},
+        {"VM_IFACE", &resource::iface_},
+        {"VM_SETTLE", &resource::settle_},
+        {"VM_BURNPROOF", &resource::burnproof_},
+        {"VM_SPEED", &resource::speed_},
+        {"VM_WD", &resource::wd_},
+        {"VM_NE", &resource::ne_},
+        {"VM_USE_HDBUF", &resource::use_hdbuf_},
+        {"VM_RDONLY", &resource::rdonly_},
+        {"VM_LDLY", &resource::ldly_},
+        {"VM_NOWAIT", &resource::nowait_},
+        {"VM_DEFER_DP", &resource::defer_dp_},
+        {"VM_BARCODE", &resource::barcode_support_},
+        {"VM_POSTLOAD", &resource::postload_},
+        {"VM_PREUNLOAD", &resource::preunload_},
+        {"VM_XPORT", &resource::xport_},
+    };
+    struct long_key {
+        const char* key;
+        long resource::*field;
+    };
     static const long_key LONGS[] = {
         {"VM_CDWBUF", &resource::cdwbuf_}, {"VM_EBLK", &resource::eblk_},
         {"VM_TBLK", &resource::tblk_},     {"VM_VOLSZ", &resource::volsz_},
@@ -85,10 +109,12 @@ int resource::recache_resource() {
             const std::string prefix = TEMPLATE_KEYS[mode];
             if (key.compare(0, prefix.size(), prefix) != 0) continue;
             const std::string number = key.substr(prefix.size());
-            if (number.empty() || number.size() > 2 || number.find_first_not_of("0123456789") != std::string::npos)
+            if (number.empty() || number.size() > 2 ||
+                number.find_first_not_of("0123456789") != std::string::npos)
                 continue;
             int slot = std::stoi(number);
-            if (slot < MEDIA_SLOTS && value.size() <= TEMPLATE_MAX) slots_[slot].templates[mode] = value;
+            if (slot < MEDIA_SLOTS && value.size() <= TEMPLATE_MAX)
+                slots_[slot].templates[mode] = value;
         }
     }
     if (chgresc_ && chgresc_->find(':') == std::string::npos)
@@ -139,9 +165,11 @@ resource* resource::create_new_resource(const char* machine, int type) {
     std::string bin;
     if (!machine_vornbin(host.c_str(), bin)) return nullptr;
     const std::string line = program(bin, "vorn.resmgr") + " -unique " +
-                             shell_word(resource_type_word(type)) + " " + std::to_string(counters[type]++);
+                             shell_word(resource_type_word(type)) + " " +
+                             std::to_string(counters[type]++);
     std::string name;
-    if (!run_utility(host.c_str(), line, true).get("VM_NEWNAME", name) || name.empty()) return nullptr;
+    if (!run_utility(host.c_str(), line, true).get("VM_NEWNAME", name) || name.empty())
+        return nullptr;
     return get_resource(host + ":" + resource_type_word(type) + "!" + name);
 }
 
@@ -150,8 +178,8 @@ int resource::get_scsi_level() {
     scsi_level_ = 0;
     std::string bin, level;
     if (!name_ || !machine_bin(bin)) return scsi_level_;
-    utility_reply reply =
-        run_utility(c(machine_), program(bin, "vorn.tape") + " -terse -i " + shell_word(*name_), true);
+    utility_reply reply = run_utility(
+        c(machine_), program(bin, "vorn.tape") + " -terse -i " + shell_word(*name_), true);
     if (reply.get("VT_SCSILEV", level)) scsi_level_ = int(decimal_prefix(level));
     return scsi_level_;
 }
@@ -169,7 +197,8 @@ int resource::get_barcode(std::string& out) {
     utility_reply reply = run_utility(
         c(machine_), program(bin, "vorn.changer") + " -terse show " + shell_word(*name_), true);
     std::string support, code;
-    if (!reply.started || !reply.get("VC_BCSUPPORT", support) || support.rfind("Y", 0) != 0) return 1;
+    if (!reply.started || !reply.get("VC_BCSUPPORT", support) || support.rfind("Y", 0) != 0)
+        return 1;
     const std::string element = chgdte_->size() > 2 ? chgdte_->substr(2) : "";
     if (reply.get("VC_DT" + element + "_PVT", code) &&
         code.find_first_not_of(" \t") != std::string::npos)

@@ -12,7 +12,9 @@
 
 namespace {
 
-std::string num(long v) { return std::to_string(v); }
+std::string num(long v) {
+    return std::to_string(v);
+}
 
 // A resource name as one file name of the logs directory: a name that is a
 // device path ("/dev/rStp0") must not reach into other directories.
@@ -26,9 +28,13 @@ std::string log_file_name(const std::string& name) {
 
 }  // namespace
 
-bool resource::machine_bin(std::string& out) const { return machine_vornbin(c(machine_), out); }
+bool resource::machine_bin(std::string& out) const {
+    return machine_vornbin(c(machine_), out);
+}
 
-std::string resource::save_name() const { return saved_name_ ? *saved_name_ : name_ ? *name_ : ""; }
+std::string resource::save_name() const {
+    return saved_name_ ? *saved_name_ : name_ ? *name_ : "";
+}
 
 int resource::run_resmgr(const std::vector<std::string>& words) const {
     std::string bin;
@@ -55,11 +61,35 @@ int resource::save() {
     if (!existed) reset_authorized();
     if (rtype_ == RTYPE_OTHER) locth_ = seek_ ? 0 : -1;
 
-    std::vector<std::string> common = {
-        "-update", type, name, "-eblk", num(eblk_), "-volsz", num(volsz_), "-dbl", num(dbuf_),
-        "-compr", num(comp_), "-iface", num(iface_), "-ap", num(appendable_), "-ldly", num(ldly_),
-        "-ro", num(rdonly_), "-dd", num(defer_dp_), "-nw", num(nowait_),
-        "-dnode", dnode_ ? *dnode_ : "", "-cnode", cnode_ ? *cnode_ : "", "-desc", desc_ ? *desc_ : ""};
+    std::vector<std::string> common = {"-update",
+                                       type,
+                                       name,
+                                       "-eblk",
+                                       num(eblk_),
+                                       "-volsz",
+                                       num(volsz_),
+                                       "-dbl",
+                                       num(dbuf_),
+                                       "-compr",
+                                       num(comp_),
+                                       "-iface",
+                                       num(iface_),
+                                       "-ap",
+                                       num(appendable_),
+                                       "-ldly",
+                                       num(ldly_),
+                                       "-ro",
+                                       num(rdonly_),
+                                       "-dd",
+                                       num(defer_dp_),
+                                       "-nw",
+                                       num(nowait_),
+                                       "-dnode",
+                                       dnode_ ? *dnode_ : "",
+                                       "-cnode",
+                                       cnode_ ? *cnode_ : "",
+                                       "-desc",
+                                       desc_ ? *desc_ : ""};
     if ((status = run_resmgr(common)) != 0) return status;
 
     static const char* const TEMPLATE_OPTIONS[3] = {"-wcmd", "-fcmd", "-rcmd"};
@@ -68,7 +98,8 @@ int resource::save() {
         std::vector<std::string> words = {"-update", type, name};
         for (int mode : TEMPLATE_ORDER)
             if (!slots_[n].templates[mode].empty())
-                words.insert(words.end(), {TEMPLATE_OPTIONS[mode], num(n), slots_[n].templates[mode]});
+                words.insert(words.end(),
+                             {TEMPLATE_OPTIONS[mode], num(n), slots_[n].templates[mode]});
         if (words.size() > 3 && (status = run_resmgr(words)) != 0) return status;
     }
 
@@ -78,32 +109,33 @@ int resource::save() {
 
     std::vector<std::string> settings = {"-update", type, name};
     switch (rtype_) {
-    case RTYPE_CHANGER:
-        settings.insert(settings.end(), {"-barcode", num(barcode_support_), "-load", num(postload_),
-                                         "-unload", num(preunload_)});
-        break;
-    case RTYPE_TAPE:
-        settings.insert(settings.end(), {"-tblk", num(tblk_), "-part", num(part_), "-seek", "0",
-                                         "-locth", num(locth_), "-tapealert", num(tapealert_)});
-        if (nrnode_ && !nrnode_->empty()) settings.insert(settings.end(), {"-nrnode", *nrnode_});
-        break;
-    case RTYPE_CDROM:
-    case RTYPE_DVD:
-        // An unset mount node still needs its word: the empty one, which the
-        // resource manager takes as "none".
-        settings.insert(settings.end(),
-                        {"-seek", "1", "-mnode", mnode_ ? *mnode_ : "", "-burnproof", num(burnproof_),
-                         "-speed", num(speed_), "-wd", num(wd_), "-ne", num(ne_), "-use_hdbuf",
-                         num(use_hdbuf_), "-hdbuf_fname",
-                         hdbuf_fname_ && !hdbuf_fname_->empty() ? *hdbuf_fname_ : "NONE", "-cdwbuf",
-                         num(cdwbuf_)});
-        break;
-    case RTYPE_OTHER:
-        settings.insert(settings.end(), {"-seek", num(seek_), "-locth", num(locth_)});
-        break;
-    default:
-        fprintf(stderr, "resource::save(): ixerr: type == %d\n", rtype_);
-        return 0;
+        case RTYPE_CHANGER:
+            settings.insert(settings.end(), {"-barcode", num(barcode_support_), "-load",
+                                             num(postload_), "-unload", num(preunload_)});
+            break;
+        case RTYPE_TAPE:
+            settings.insert(settings.end(), {"-tblk", num(tblk_), "-part", num(part_), "-seek", "0",
+                                             "-locth", num(locth_), "-tapealert", num(tapealert_)});
+            if (nrnode_ && !nrnode_->empty())
+                settings.insert(settings.end(), {"-nrnode", *nrnode_});
+            break;
+        case RTYPE_CDROM:
+        case RTYPE_DVD:
+            // An unset mount node still needs its word: the empty one, which the
+            // resource manager takes as "none".
+            settings.insert(settings.end(),
+                            {"-seek", "1", "-mnode", mnode_ ? *mnode_ : "", "-burnproof",
+                             num(burnproof_), "-speed", num(speed_), "-wd", num(wd_), "-ne",
+                             num(ne_), "-use_hdbuf", num(use_hdbuf_), "-hdbuf_fname",
+                             hdbuf_fname_ && !hdbuf_fname_->empty() ? *hdbuf_fname_ : "NONE",
+                             "-cdwbuf", num(cdwbuf_)});
+            break;
+        case RTYPE_OTHER:
+            settings.insert(settings.end(), {"-seek", num(seek_), "-locth", num(locth_)});
+            break;
+        default:
+            fprintf(stderr, "resource::save(): ixerr: type == %d\n", rtype_);
+            return 0;
     }
     if ((status = run_resmgr(settings)) != 0) return status;
 

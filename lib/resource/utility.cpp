@@ -16,7 +16,8 @@ bool utility_reply::get(const std::string& name, std::string& out) const {
 utility_reply run_utility(const char* machine, const std::string& line, bool read_reply) {
     utility_reply reply;
     unicmd cmd;
-    vtrace(TRACE_RESOURCE, "resource: running '%s' on %s", line.c_str(), machine ? machine : "(localhost)");
+    vtrace(TRACE_RESOURCE, "resource: running '%s' on %s", line.c_str(),
+           machine ? machine : "(localhost)");
     if (cmd.run(machine, line) != 0) {
         vtrace(TRACE_RESOURCE, "resource: not started: %s", cmd.get_machine_status().c_str());
         return reply;

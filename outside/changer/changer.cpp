@@ -30,7 +30,9 @@ bool is_element(const std::string& key) {
     return true;
 }
 
-bool is_drive(const std::string& element) { return upper(element.substr(0, 2)) == "DT"; }
+bool is_drive(const std::string& element) {
+    return upper(element.substr(0, 2)) == "DT";
+}
 
 // The fixture entry of an element named in any letter case, or nullptr.
 std::pair<std::string, std::string>* find_element(kv_file& f, const std::string& name) {
@@ -75,7 +77,8 @@ int changer_main(const std::vector<std::string>& args, std::ostream& out, std::o
                                        (words[0] == "mv" && words.size() == 4) ||
                                        (words[0] == "un" && words.size() == 3));
     if (!ok) {
-        err << "usage: vorn.changer [-terse] show changer | mv from to changer | un element changer\n";
+        err << "usage: vorn.changer [-terse] show changer | mv from to changer | un element "
+               "changer\n";
         return CHANGER_USAGE;
     }
     std::string changer = device_name_of(words.back());

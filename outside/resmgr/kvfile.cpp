@@ -109,7 +109,8 @@ std::string decode_file_name(const std::string& file_name) {
     std::string out;
     for (size_t i = 0; i < file_name.size(); ++i) {
         int hi, lo;
-        if (file_name[i] == '%' && i + 2 < file_name.size() && (hi = hex_digit(file_name[i + 1])) >= 0 && (lo = hex_digit(file_name[i + 2])) >= 0) {
+        if (file_name[i] == '%' && i + 2 < file_name.size() &&
+            (hi = hex_digit(file_name[i + 1])) >= 0 && (lo = hex_digit(file_name[i + 2])) >= 0) {
             out += char(hi * 16 + lo);
             i += 2;
         } else {

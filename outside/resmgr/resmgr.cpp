@@ -30,23 +30,40 @@ struct setting {
     bool numeric;
 };
 const setting SETTINGS[] = {
-    {"-eblk", "VM_EBLK", true},         {"-volsz", "VM_VOLSZ", true},
-    {"-dbl", "VM_DBUF", true},          {"-compr", "VM_COMP", true},
-    {"-iface", "VM_IFACE", true},       {"-ap", "VM_APPENDABLE", true},
-    {"-ldly", "VM_LDLY", true},         {"-ro", "VM_RDONLY", true},
-    {"-dd", "VM_DEFER_DP", true},       {"-nw", "VM_NOWAIT", true},
-    {"-dnode", "VM_DNODE", false},      {"-cnode", "VM_CNODE", false},
-    {"-desc", "VM_RDESC", false},       {"-barcode", "VM_BARCODE", true},
-    {"-load", "VM_POSTLOAD", true},     {"-unload", "VM_PREUNLOAD", true},
-    {"-tblk", "VM_TBLK", true},         {"-part", "VM_PART", true},
-    {"-seek", "VM_SEEK", true},         {"-locth", "VM_LOCTH", true},
-    {"-tapealert", "VM_TAPEALERT", true}, {"-nrnode", "VM_NRNODE", false},
-    {"-mnode", "VM_MNODE", false},      {"-burnproof", "VM_BURNPROOF", true},
-    {"-speed", "VM_SPEED", true},       {"-wd", "VM_WD", true},
-    {"-ne", "VM_NE", true},             {"-use_hdbuf", "VM_USE_HDBUF", true},
-    {"-hdbuf_fname", "VM_HDBUF_FNAME", false}, {"-cdwbuf", "VM_CDWBUF", true},
-    {"-rewind", "VM_REWIND", false},    {"-reten", "VM_RETEN", false},
-    {"-settle", "VM_SETTLE", true},     {"-xport", "VM_XPORT", true},
+    {"-eblk", "VM_EBLK", true},
+    {"-volsz", "VM_VOLSZ", true},
+    {"-dbl", "VM_DBUF", true},
+    {"-compr", "VM_COMP", true},
+    {"-iface", "VM_IFACE", true},
+    {"-ap", "VM_APPENDABLE", true},
+    {"-ldly", "VM_LDLY", true},
+    {"-ro", "VM_RDONLY", true},
+    {"-dd", "VM_DEFER_DP", true},
+    {"-nw", "VM_NOWAIT", true},
+    {"-dnode", "VM_DNODE", false},
+    {"-cnode", "VM_CNODE", false},
+    {"-desc", "VM_RDESC", false},
+    {"-barcode", "VM_BARCODE", true},
+    {"-load", "VM_POSTLOAD", true},
+    {"-unload", "VM_PREUNLOAD", true},
+    {"-tblk", "VM_TBLK", true},
+    {"-part", "VM_PART", true},
+    {"-seek", "VM_SEEK", true},
+    {"-locth", "VM_LOCTH", true},
+    {"-tapealert", "VM_TAPEALERT", true},
+    {"-nrnode", "VM_NRNODE", false},
+    {"-mnode", "VM_MNODE", false},
+    {"-burnproof", "VM_BURNPROOF", true},
+    {"-speed", "VM_SPEED", true},
+    {"-wd", "VM_WD", true},
+    {"-ne", "VM_NE", true},
+    {"-use_hdbuf", "VM_USE_HDBUF", true},
+    {"-hdbuf_fname", "VM_HDBUF_FNAME", false},
+    {"-cdwbuf", "VM_CDWBUF", true},
+    {"-rewind", "VM_REWIND", false},
+    {"-reten", "VM_RETEN", false},
+    {"-settle", "VM_SETTLE", true},
+    {"-xport", "VM_XPORT", true},
 };
 
 const setting* find_setting(const std::string& option) {
@@ -67,7 +84,8 @@ constexpr int SLOT_COUNT = 15;
 // Readers take a reply value up to its first double quote and line by line,
 // so such values could never be read back whole: they are refused.
 bool storable(const std::string& value) {
-    return value.find_first_of("\"\n\r") == std::string::npos && value.find('\0') == std::string::npos;
+    return value.find_first_of("\"\n\r") == std::string::npos &&
+           value.find('\0') == std::string::npos;
 }
 
 // Listing lines are split at their first blank, so names hold none.
@@ -82,7 +100,9 @@ std::string path_of(const std::string& name) {
     return std::string(RESOURCE_DIR) + "/" + encode_file_name(name);
 }
 
-bool load(const std::string& name, kv_file& out) { return read_kv_file(path_of(name), out); }
+bool load(const std::string& name, kv_file& out) {
+    return read_kv_file(path_of(name), out);
+}
 
 // Every stored resource, by name.
 std::map<std::string, kv_file> load_all() {
@@ -130,7 +150,8 @@ int do_list(const std::vector<std::string>& args, bool with_desc, std::ostream& 
             std::ostream& err) {
     std::string filter = args.size() > 1 ? args[1] : "";
     if (args.size() > 2 || (!filter.empty() && filter != "archive" && !is_type_word(filter))) {
-        err << "vorn.resmgr: usage: vorn.resmgr -list[desc] [archive|changer|tape|cdrom|other|dvd]\n";
+        err << "vorn.resmgr: usage: vorn.resmgr -list[desc] "
+               "[archive|changer|tape|cdrom|other|dvd]\n";
         return RESMGR_USAGE;
     }
     for (const auto& [name, desc] : load_all()) {
@@ -202,7 +223,8 @@ int do_update(const std::vector<std::string>& args, std::ostream& err) {
         if (opt == "-delete") {
             remove = true;
         } else if (opt == "-rename") {
-            if (!value_at(++i, new_name) || !valid_name(new_name)) return usage("-rename needs a valid new name");
+            if (!value_at(++i, new_name) || !valid_name(new_name))
+                return usage("-rename needs a valid new name");
         } else if (opt == "-assoc") {
             if (!value_at(++i, v)) return usage("-assoc needs NONE or changer and drive element");
             if (v == "NONE") {
@@ -216,7 +238,8 @@ int do_update(const std::vector<std::string>& args, std::ostream& err) {
                 changes.emplace_back("VM_CHGDTE", dte);
             }
         } else if (const char* prefix = template_key_prefix(opt)) {
-            if (!value_at(++i, slot) || !value_at(++i, v)) return usage(opt + " needs a slot and a template");
+            if (!value_at(++i, slot) || !value_at(++i, v))
+                return usage(opt + " needs a slot and a template");
             if (!is_decimal(slot) || std::stol(slot) < 0 || std::stol(slot) >= SLOT_COUNT)
                 return usage(opt + ": slot '" + slot + "' is not 0 to 14");
             if (!storable(v)) return usage(opt + ": template holds a double quote or a line break");

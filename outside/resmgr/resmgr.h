@@ -25,8 +25,13 @@ namespace vorn_outside {
 
 constexpr const char* RESOURCE_DIR = "/usr/lib/vorn/system/resources";
 
-enum resmgr_status { RESMGR_OK = 0, RESMGR_USAGE = 1, RESMGR_UNKNOWN = 2, RESMGR_TAKEN = 3,
-                     RESMGR_STORE = 4 };
+enum resmgr_status {
+    RESMGR_OK = 0,
+    RESMGR_USAGE = 1,
+    RESMGR_UNKNOWN = 2,
+    RESMGR_TAKEN = 3,
+    RESMGR_STORE = 4
+};
 
 int resmgr_main(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 

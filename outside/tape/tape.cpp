@@ -84,40 +84,43 @@ int tape_main(const std::vector<std::string>& args, std::istream& in, std::ostre
     const bool protected_medium = dev.get_or("VT_WPROT", "0") == "1";
 
     switch (action[0]) {
-    case 'i':
-        for (const auto& [k, v] : dev.entries)
-            if (among(k, INQUIRY_KEYS)) reply(out, k, v);
-        return 0;
-    case 'V':
-        reply(out, "VT_TAPEALERT_FLAGS", dev.get_or("VT_TAPEALERT_FLAGS", "0"));
-        if (auto text = dev.get("VT_TAPEALERT_TEXT")) reply(out, "VT_TAPEALERT_TEXT", *text);
-        return 0;
-    case 't': {
-        std::string retcode = dev.get_or("VT_RETCODE", "0");
-        reply(out, "VT_RETCODE", retcode);
-        for (const auto& [k, v] : dev.entries)
-            if (k.rfind("VT_", 0) == 0 && k != "VT_RETCODE" && !among(k, INQUIRY_KEYS) &&
-                !among(k, TAPEALERT_KEYS))
-                reply(out, k, v);
-        return as_status(retcode);
-    }
-    case 'B':
-    case 'C':
-    case 'S':
-        if (!have_arg || !is_decimal(arg)) {
-            err << "vorn.tape: -" << action << " needs -arg with a number\n";
-            return TAPE_USAGE;
+        case 'i':
+            for (const auto& [k, v] : dev.entries)
+                if (among(k, INQUIRY_KEYS)) reply(out, k, v);
+            return 0;
+        case 'V':
+            reply(out, "VT_TAPEALERT_FLAGS", dev.get_or("VT_TAPEALERT_FLAGS", "0"));
+            if (auto text = dev.get("VT_TAPEALERT_TEXT")) reply(out, "VT_TAPEALERT_TEXT", *text);
+            return 0;
+        case 't': {
+            std::string retcode = dev.get_or("VT_RETCODE", "0");
+            reply(out, "VT_RETCODE", retcode);
+            for (const auto& [k, v] : dev.entries)
+                if (k.rfind("VT_", 0) == 0 && k != "VT_RETCODE" && !among(k, INQUIRY_KEYS) &&
+                    !among(k, TAPEALERT_KEYS))
+                    reply(out, k, v);
+            return as_status(retcode);
         }
-        dev.set(action == "B" ? "VT_BLOCKSIZE" : action == "C" ? "VT_COMPRESSION" : "VT_CPART", arg);
-        return save();
-    case ',':
-        dev.set("VT_MEDIA", "1");
-        return save();
-    case 'U':
-        dev.set("VT_MEDIA", "0");
-        return save();
-    default:
-        break;
+        case 'B':
+        case 'C':
+        case 'S':
+            if (!have_arg || !is_decimal(arg)) {
+                err << "vorn.tape: -" << action << " needs -arg with a number\n";
+                return TAPE_USAGE;
+            }
+            dev.set(action == "B"   ? "VT_BLOCKSIZE"
+                    : action == "C" ? "VT_COMPRESSION"
+                                    : "VT_CPART",
+                    arg);
+            return save();
+        case ',':
+            dev.set("VT_MEDIA", "1");
+            return save();
+        case 'U':
+            dev.set("VT_MEDIA", "0");
+            return save();
+        default:
+            break;
     }
     // Data commands: -w, -r, -E.
     if (!loaded) {

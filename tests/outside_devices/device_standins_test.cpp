@@ -159,13 +159,15 @@ TEST(ResmgrStandin, StoreIsRootsOnly) {
     run_result r = sh("setpriv --reuid=nobody2 --regid=nogroup --clear-groups " + BIN +
                       "vorn.resmgr -update tape t1 -eblk 8");
     EXPECT_EQ(r.status, 4) << r.err;
-    r = sh("setpriv --reuid=nobody2 --regid=nogroup --clear-groups " + BIN + "vorn.resmgr -terse t1");
+    r = sh("setpriv --reuid=nobody2 --regid=nogroup --clear-groups " + BIN +
+           "vorn.resmgr -terse t1");
     EXPECT_EQ(r.status, 0) << r.err;
 }
 
 TEST(TapeStandin, AnswersFromItsFixture) {
-    device("%2Fdev%2FrStp0", "VT_SCSILEV=3\nVT_VENDOR=ACME\nVT_BLOCKSIZE=0\nVT_MEDIA=1\n"
-                             "VT_MEDIATYPE=1\nVT_TAPEALERT_FLAGS=5\n");
+    device("%2Fdev%2FrStp0",
+           "VT_SCSILEV=3\nVT_VENDOR=ACME\nVT_BLOCKSIZE=0\nVT_MEDIA=1\n"
+           "VT_MEDIATYPE=1\nVT_TAPEALERT_FLAGS=5\n");
     run_result r = tape({"-terse", "-i", "/dev/rStp0"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "VT_SCSILEV=\"3\"\nVT_VENDOR=\"ACME\"\n");

@@ -33,8 +33,10 @@ struct expansion_case {
 
 TEST(CommandTemplate, ExpandsEverySequenceInEveryMode) {
     const expansion_case cases[] = {
-        {"%p/vorn.tape -arg %b -w %r", TEMPLATE_WRITE, 0, "/usr/lib/vorn/bin/vorn.tape -arg 64 -w hosta:cdw1"},
-        {"%p/vorn.tape -arg %b -r %r", TEMPLATE_READ, 0, "/usr/lib/vorn/bin/vorn.tape -arg 64 -r hosta:cdw1"},
+        {"%p/vorn.tape -arg %b -w %r", TEMPLATE_WRITE, 0,
+         "/usr/lib/vorn/bin/vorn.tape -arg 64 -w hosta:cdw1"},
+        {"%p/vorn.tape -arg %b -r %r", TEMPLATE_READ, 0,
+         "/usr/lib/vorn/bin/vorn.tape -arg 64 -r hosta:cdw1"},
         {"%C", TEMPLATE_WRITE, 1, "speed=16 driveropts=burnfree -"},
         {"%C", TEMPLATE_WRITE, 0, "speed=16 -"},
         {"%C", TEMPLATE_FORMAT, 1, "blank=fast"},

@@ -8,8 +8,12 @@
 #include "resource/resource.h"
 
 namespace {
-void text(const char* name, const char* value) { printf("%s=%s\n", name, value ? value : "(unset)"); }
-void number(const char* name, long value) { printf("%s=%ld\n", name, value); }
+void text(const char* name, const char* value) {
+    printf("%s=%s\n", name, value ? value : "(unset)");
+}
+void number(const char* name, long value) {
+    printf("%s=%ld\n", name, value);
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -66,6 +70,7 @@ int main(int argc, char** argv) {
         for (int mode = 0; mode < 3; ++mode)
             if (!r->get_template(slot, mode).empty())
                 printf("T%s%d=%s\n", KINDS[mode], slot, r->get_template(slot, mode).c_str());
-    for (int i = 2; i < argc; ++i) printf("AUTH%s=%d\n", argv[i], r->get_authorized(std::stoi(argv[i])));
+    for (int i = 2; i < argc; ++i)
+        printf("AUTH%s=%d\n", argv[i], r->get_authorized(std::stoi(argv[i])));
     return 0;
 }

@@ -22,10 +22,12 @@ const std::string RESMGR = "/usr/lib/vorn/bin/vorn.resmgr";
 // as_user runs it as that user, with the group as_group (default: the
 // user's name followed by "grp") and the user's supplementary groups.
 std::map<std::string, std::string> probe(const std::string& id, const std::string& slots = "",
-                                         const std::string& as_user = "", std::string as_group = "") {
+                                         const std::string& as_user = "",
+                                         std::string as_group = "") {
     std::string line = PROBE + " '" + id + "' " + slots;
     if (as_group.empty()) as_group = as_user + "grp";
-    if (!as_user.empty()) line = "setpriv --reuid=" + as_user + " --regid=" + as_group + " --init-groups " + line;
+    if (!as_user.empty())
+        line = "setpriv --reuid=" + as_user + " --regid=" + as_group + " --init-groups " + line;
     run_result r = sh(line);
     EXPECT_EQ(r.status, 0) << r.err;
     std::map<std::string, std::string> fields;
@@ -232,12 +234,14 @@ TEST(ResourceAuthorisation, RootGetsEverythingOfAnExistingTapeDrive) {
     resource* r = resource::get_resource("t1");
     r->set_iface(IFACE_OTHER);
     EXPECT_EQ(r->get_authorized(0), ACCESS_READ | ACCESS_WRITE);
-    EXPECT_EQ(probe("tape!nosuch", "0").at("AUTH0"), std::to_string(ACCESS_READ | ACCESS_WRITE | ACCESS_QUERY));
+    EXPECT_EQ(probe("tape!nosuch", "0").at("AUTH0"),
+              std::to_string(ACCESS_READ | ACCESS_WRITE | ACCESS_QUERY));
 }
 
 TEST(ResourceAuthorisation, GroupMemberAndOutsider) {
     ASSERT_EQ(sh("groupadd opsgrp && useradd -M -g opsgrp owner && groupadd opgrp && "
-                 "useradd -M -g opgrp -G opsgrp op && groupadd strangergrp && useradd -M -g strangergrp stranger")
+                 "useradd -M -g opgrp -G opsgrp op && groupadd strangergrp && useradd -M -g "
+                 "strangergrp stranger")
                   .status,
               0);
     write_file("/tmp/dev.file", "");
@@ -311,7 +315,8 @@ TEST(ResourceDevices, ScsiLevelAndBarcodeAreAskedOnce) {
     resource* lone = resource::get_resource("tape!t5");
     lone->set_assoc("alpha:c1", nullptr);
     EXPECT_EQ(lone->get_barcode(code), 1);
-    EXPECT_EQ(read_file("/etc/vorntest/devices/c1.log"), "-terse show t1\nun dt0 c1\n-terse show t1\n");
+    EXPECT_EQ(read_file("/etc/vorntest/devices/c1.log"),
+              "-terse show t1\nun dt0 c1\n-terse show t1\n");
 }
 
 TEST(ResourceRemote, SavedOnBetaAndReadBackFromAlpha) {
