@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <map>
-#include <regex>
 #include <set>
 #include <string>
 
@@ -66,10 +65,19 @@ protected:
 };
 
 // Replaces the lines that depend on the clock.
-std::string without_clock(const std::string& out) {
-    std::string s = std::regex_replace(out, std::regex("\n {24}[A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9]\\d [0-9:]{8} \\d{4}\n"),
-                                       "\n                        DATE\n");
-    s = std::regex_replace(s, std::regex("\tElapsed Time: .*\n(\tData Transfer Speed: .*\n)?"), "\tElapsed Time: T\n");
+std::string without_clock(std::string s) {
+    std::string title = "<==========\n";
+    size_t at = s.find(title);
+    if (at != std::string::npos) {
+        size_t start = at + title.size() + 24, end = s.find('\n', start);
+        if (end != std::string::npos) s.replace(start, end - start, "DATE");
+    }
+    at = s.find("\tElapsed Time: ");
+    if (at != std::string::npos) {
+        size_t end = s.find('\n', at);
+        if (s.compare(end + 1, 21, "\tData Transfer Speed:") == 0) end = s.find('\n', end + 1);
+        s.replace(at, end - at, "\tElapsed Time: T");
+    }
     return s;
 }
 
@@ -183,9 +191,9 @@ TEST_F(Create, GnuTarListsAndRestoresTheArchive) {
     run_result list = vorntest::sh("tar -tvf g.tar");
     EXPECT_EQ(list.status, 0) << list.err;
     // Which of the two names comes first depends on the directory order.
-    EXPECT_TRUE(std::regex_search(list.out, std::regex("-rw----r-- 2000000/1234 +70000 2009-02-13 23:31 g/(dir/file|hard)\n")))
-        << list.out;
-    EXPECT_TRUE(std::regex_search(list.out, std::regex("g/(hard link to g/dir/file|dir/file link to g/hard)\n")))
+    EXPECT_NE(list.out.find("-rw----r-- 2000000/1234  70000 2009-02-13 23:31 g/"), std::string::npos) << list.out;
+    EXPECT_TRUE(list.out.find("g/hard link to g/dir/file\n") != std::string::npos ||
+                list.out.find("g/dir/file link to g/hard\n") != std::string::npos)
         << list.out;
     EXPECT_NE(list.out.find("g/sym -> dir/file"), std::string::npos);
 
