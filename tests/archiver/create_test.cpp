@@ -445,3 +445,42 @@ TEST_F(Create, MemberCutAtTheEndOfAVolumeContinuesAsAnExtent) {
     EXPECT_EQ(part2.volume, 2u);
     EXPECT_EQ(part1.data + part2.data, big);
 }
+
+TEST_F(Create, SelectionByNamesFileRestartDateAndAppend) {
+    mkdir("s", 0755);
+    mkdir("s/dir", 0755);
+    for (const char* f : {"s/a", "s/b", "s/c", "s/dir/inner"}) vorntest::write_file(f, f);
+    for (const char* f : {"s/a", "s/b", "s/dir/inner"}) set_mtime(f, 800000000);
+
+    // Names from standard input: listed directories without their contents.
+    run_result r = vorn({"cvfF", "f.tar", "-"}, "s/a\ns/dir\n");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(names(read("f.tar")), (std::set<std::string>{"s/a", "s/dir"}));
+
+    // Restart: members before the named one are skipped.
+    r = vorn({"cvf", "r.tar", "-zRESTART=s/b", "s/a", "s/b", "s/c"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(names(read("r.tar")), (std::set<std::string>{"s/b", "s/c"}));
+
+    // Files modified after a date, and before it.
+    r = vorn({"cvf", "d.tar", "-zDATE=1/1/2000", "s/a", "s/b", "s/c"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(names(read("d.tar")), (std::set<std::string>{"s/c"}));
+    r = vorn({"cvf", "e.tar", "-zDATEBEFORE=1/1/2000", "s/a", "s/b", "s/c"});
+    EXPECT_EQ(names(read("e.tar")), (std::set<std::string>{"s/a", "s/b"}));
+
+    // Appending on a seeking device overwrites the end block.
+    ASSERT_EQ(vorn({"cnf", "app.tar", "s/a"}).status, 0);
+    r = vorn({"rvnf", "app.tar", "s/b"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("Searching For Last File...\n\nAdding To End...\n"), std::string::npos) << r.out;
+    archive a = read("app.tar");
+    EXPECT_EQ(a.error, "");
+    ASSERT_EQ(a.members.size(), 2u);
+    EXPECT_EQ(a.members[0].name, "s/a");
+    EXPECT_EQ(a.members[1].name, "s/b");
+    EXPECT_EQ(vorntest::read_file("app.tar").size(), 15360u);
+    r = vorn({"rvf", "app.tar", "s/c"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("\nvorn: 'r' option must use a seeking device (eg. floppy )\n"), std::string::npos) << r.out;
+}
