@@ -175,8 +175,8 @@ void open_archive_for_creation() {
         verbose_message("%s", msg::adding_to_end);
     }
     if (const char* label = std::getenv("TAPE_LABEL"))
-        if (std::strcmp(label, "NO") != 0) not_available('L');
-    if (!g_run.raw_devices.empty()) not_available('z');
+        if (std::strcmp(label, "NO") != 0) not_available("TAPE_LABEL");
+    if (!g_run.raw_devices.empty()) not_available("-zDEV");
     g_vol.segment_start = std::time(nullptr);
     create_archive();
 }
@@ -212,7 +212,7 @@ void open_archive_for_reading() {
 }
 
 [[noreturn]] void reading_path() {
-    if (!g_run.fast_seek.empty()) not_available('z');
+    if (!g_run.fast_seek.empty()) not_available("-zFASTSEEK");
     open_archive_for_reading();
     if (!g_run.where_dir.empty()) {
         if (chdir(g_run.where_dir.c_str()) != 0) {

@@ -54,6 +54,7 @@ inline constexpr char no_memory[] = "vorn: Not enough memory for compress/decomp
 inline constexpr char no_memory_hint[] = "Use a smaller blocksize or turn off compress/decompress with 'C' option\n";
 inline constexpr char double_buffering[] = "Speed option for Double buffering in effect [Buffers=%d]\n";
 inline constexpr char not_in_this_build[] = "vorn: key letter '%c' needs a part of the archiver not built yet\n";
+inline constexpr char setting_not_in_this_build[] = "vorn: %s needs a part of the archiver not built yet\n";
 
 // Exclusions and device table.
 inline constexpr char excluding_name[] = "Excluding ===> %s\n";

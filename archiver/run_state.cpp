@@ -15,4 +15,10 @@ void not_available(char letter) {
     std::exit(1);
 }
 
+void not_available(const char* setting) {
+    message(msg::setting_not_in_this_build, setting);
+    flush_messages();
+    std::exit(1);
+}
+
 }  // namespace vorn

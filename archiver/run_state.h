@@ -103,8 +103,10 @@ extern volatile std::sig_atomic_t g_exit_code;
 inline int exit_code() { return g_exit_code; }
 inline void set_exit_code(int code) { g_exit_code = code; }
 
-// Letters that are recognised but belong to parts of the archiver that
-// are not part of this build end the run with a clear message (exit 1).
+// Letters and settings that are recognised but belong to parts of the
+// archiver that are not part of this build end the run with a clear
+// message (exit 1).
 [[noreturn]] void not_available(char letter);
+[[noreturn]] void not_available(const char* setting);
 
 }  // namespace vorn

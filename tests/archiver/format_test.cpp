@@ -6,6 +6,7 @@
 #include <string>
 
 #include "header.h"
+#include "link_map.h"
 
 using namespace vorn;
 
@@ -236,4 +237,23 @@ TEST(MemberFormat, CompressionMarkAndExtents) {
     f.extent_no = 3;
     fill_header(split.b, f);
     EXPECT_FALSE(decode_header(split.b).continues);
+}
+
+TEST(HardLinks, KeyedByTheFullDeviceAndInodeNumbers) {
+    // Identities that agree in their low 16 (device) or 32 (inode) bits
+    // are different files.
+    std::string first;
+    EXPECT_EQ(findlink(1, 0x1, 2, "a", &first), 0);
+    EXPECT_EQ(findlink(1, 0x100000001ULL, 2, "b", &first), 0);
+    EXPECT_EQ(findlink(0x10001, 0x1, 2, "c", &first), 0);
+    EXPECT_EQ(findlink(1, 0x1, 2, "a2", &first), 1);
+    EXPECT_EQ(first, "a");
+    EXPECT_EQ(findlink(0x10001, 0x1, 2, "c2", &first), 1);
+    EXPECT_EQ(first, "c");
+    // All names seen: the entry is gone, a further name starts again.
+    EXPECT_FALSE(link_known(1, 0x1));
+    EXPECT_TRUE(link_known(1, 0x100000001ULL));
+    EXPECT_EQ(findlink(1, 0x100000001ULL, 2, std::string(171, 'x'), &first), 1);
+    EXPECT_EQ(findlink(5, 5, 2, std::string(171, 'y'), &first), 0);
+    EXPECT_EQ(findlink(5, 5, 2, "later", &first), 2) << "a first name too long for the link field";
 }
