@@ -484,3 +484,32 @@ TEST_F(Create, SelectionByNamesFileRestartDateAndAppend) {
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("\nvorn: 'r' option must use a seeking device (eg. floppy )\n"), std::string::npos) << r.out;
 }
+
+TEST_F(Create, NeverSplitStartsAMemberThatDoesNotFitOnTheNextVolume) {
+    vorntest::write_file("f1", pseudo_random(60000, 1));
+    vorntest::write_file("f2", pseudo_random(60000, 2));
+    run_result r = vorn({"cvefk", "vol.tar", "100", "f1", "f2"}, "", {"SWITCH_VOL_CMD=mv vol.tar vol%v.tar"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("a f2, 118 blocks (NOT ENOUGH ROOM LEFT ON THIS VOLUME)\n"), std::string::npos) << r.out;
+    archive first = read("vol1.tar");
+    EXPECT_TRUE(first.end_block) << first.error;
+    ASSERT_EQ(first.members.size(), 1u);
+    EXPECT_EQ(first.members[0].name, "f1");
+    archive second = read("vol.tar");
+    ASSERT_EQ(second.members.size(), 1u) << second.error;
+    EXPECT_EQ(second.members[0].name, "f2");
+    EXPECT_EQ(second.members[0].volume, 2u);
+    EXPECT_EQ(second.members[0].data, vorntest::read_file("f2"));
+}
+
+TEST_F(Create, TerminateSignalInTheBackgroundEndsThroughTheSummary) {
+    // A large sparse file keeps the run busy; the signal arrives meanwhile
+    // and is acted on between two records.
+    vorntest::write_file("huge", "");
+    ASSERT_EQ(truncate("huge", 64LL << 30), 0);
+    run_result r = vorntest::sh("cd " + dir + " && { " + archive_test::vorn_path +
+                                " cvf /dev/null -zBG huge & pid=$!; sleep 0.5; kill -TERM $pid; wait $pid; echo \"exit=$?\"; }");
+    EXPECT_NE(r.out.find("\nvorn: Program terminated with signal 15\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("==========> Vornsafe Backup Summary <=========="), std::string::npos);
+    EXPECT_NE(r.out.find("exit=143\n"), std::string::npos) << r.out;
+}
