@@ -286,7 +286,8 @@ int archive_member(const std::string& name) {
             if (st.st_nlink > 1) forget_link(st.st_dev, st.st_ino);
             return 1;
         }
-        posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+        // Read-ahead hint only where it pays: one call less per small file.
+        if (g_create.size > (1u << 20)) posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
         g_create.total_bytes += static_cast<double>(g_create.full_size);
         bool stored = false;
         if (g_run.compression && g_compressor && blocks > g_run.compress_limit) stored = g_compressor(fd) == 0;
