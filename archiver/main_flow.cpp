@@ -15,7 +15,9 @@
 #include "create.h"
 #include "device_table.h"
 #include "exclusions.h"
+#include "extract.h"
 #include "header_reader.h"
+#include "list_archive.h"
 #include "listing_line.h"
 #include "messages.h"
 #include "replies.h"
@@ -221,10 +223,9 @@ void open_archive_for_reading() {
         }
         g_run.strip_slash = false;
     }
-    if (g_run.extract) not_available('x');
+    if (g_run.extract) restore_archive();
     if (g_run.quick) quick_listing();
-    if (g_run.list) not_available('t');
-    not_available('T');
+    list_or_verify();
 }
 
 }  // namespace

@@ -1,0 +1,264 @@
+#include "restore_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <random>
+#include <vector>
+
+#include "extract_messages.h"
+#include "messages.h"
+
+namespace vorn {
+
+namespace {
+
+int g_root_fd = -1;
+bool g_confined = false;
+
+// New parent directories: never writable by others, whatever the archive.
+constexpr mode_t parent_mode = 0755;
+
+std::vector<std::string> components(const std::string& name) {
+    std::vector<std::string> parts;
+    std::string::size_type pos = 0;
+    while (pos <= name.size()) {
+        std::string::size_type slash = name.find('/', pos);
+        if (slash == std::string::npos) slash = name.size();
+        std::string part = name.substr(pos, slash - pos);
+        if (!part.empty() && part != ".") parts.push_back(part);
+        pos = slash + 1;
+    }
+    return parts;
+}
+
+// A name for a temporary file beside leaf that does not exist yet.
+std::string temporary_leaf(const parent_dir& p, const char* tag) {
+    static std::mt19937 rng(static_cast<unsigned>(std::time(nullptr)) ^ static_cast<unsigned>(getpid()));
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    for (;;) {
+        std::string name = std::string(tag);
+        for (int i = 0; i < 6; ++i) name += letters[rng() % (sizeof letters - 1)];
+        struct stat st {};
+        if (fstatat(p.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT) return name;
+    }
+}
+
+}  // namespace
+
+parent_dir::~parent_dir() {
+    if (fd >= 0 && fd != g_root_fd) close(fd);
+}
+
+void open_restore_root(bool confined) {
+    if (g_root_fd >= 0) close(g_root_fd);
+    g_confined = confined;
+    g_root_fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+bool restore_confined() { return g_confined; }
+
+path_result resolve_parent(const std::string& name, bool make_missing, uid_t uid, gid_t gid, parent_dir& out) {
+    std::vector<std::string> parts = components(name);
+    if (g_confined)
+        for (const std::string& part : parts)
+            if (part == "..") return path_result::escapes;
+    int fd = g_root_fd;
+    if (!g_confined && !name.empty() && name[0] == '/') {
+        fd = open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) return path_result::failed;
+    }
+    if (fd < 0) return path_result::failed;
+    auto give_up = [&](path_result r) {
+        int err = errno;
+        if (fd != g_root_fd) close(fd);
+        errno = err;
+        return r;
+    };
+    std::string made;
+    for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+        const std::string& part = parts[i];
+        made += (made.empty() ? "" : "/") + part;
+        // Confined: a symbolic link among the parents is refused, never
+        // followed, wherever it came from.
+        int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (g_confined ? O_NOFOLLOW : 0);
+        int next = openat(fd, part.c_str(), flags);
+        if (next < 0 && errno == ENOENT && make_missing) {
+            if (mkdirat(fd, part.c_str(), parent_mode) != 0 && errno != EEXIST) {
+                error_message(msg::cannot_make_path, made.c_str());
+                return give_up(path_result::failed);
+            }
+            next = openat(fd, part.c_str(), flags);
+            if (next >= 0 && (uid != 0 || gid != 0)) {
+                if (fchown(next, uid, gid) != 0) { /* an ordinary user keeps the directory */ }
+            }
+        }
+        if (next < 0) {
+            struct stat st {};
+            if (g_confined && (errno == ELOOP || errno == ENOTDIR) &&
+                fstatat(fd, part.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
+                return give_up(path_result::escapes);
+            if (make_missing) error_message(msg::cannot_make_path, made.c_str());
+            return give_up(path_result::failed);
+        }
+        if (fd != g_root_fd) close(fd);
+        fd = next;
+    }
+    out.fd = fd;
+    out.leaf = parts.empty() ? std::string() : parts.back();
+    return path_result::ok;
+}
+
+bool leaf_status(const parent_dir& p, struct stat& st) {
+    if (p.is_root()) return fstat(p.fd, &st) == 0;
+    return fstatat(p.fd, p.leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+bool clear_leaf(const parent_dir& p, bool keep_directory) {
+    struct stat st {};
+    if (p.is_root()) return keep_directory;
+    if (!leaf_status(p, st)) return errno == ENOENT;
+    if (S_ISDIR(st.st_mode)) {
+        if (keep_directory) return true;
+        return unlinkat(p.fd, p.leaf.c_str(), AT_REMOVEDIR) == 0;
+    }
+    return unlinkat(p.fd, p.leaf.c_str(), 0) == 0;
+}
+
+int create_file(const parent_dir& p) {
+    if (p.is_root()) {
+        errno = EISDIR;
+        return -1;
+    }
+    return openat(p.fd, p.leaf.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+}
+
+void set_leaf_mtime(int fd, const std::string& leaf, long long mtime) {
+    struct timespec times[2];
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_NOW;
+    times[1].tv_sec = static_cast<time_t>(mtime);
+    times[1].tv_nsec = 0;
+    // A file system that keeps no times leaves them as they are.
+    if (leaf.empty())
+        futimens(fd, times);
+    else
+        utimensat(fd, leaf.c_str(), times, AT_SYMLINK_NOFOLLOW);
+}
+
+void set_fd_attributes(int fd, const member_attributes& a) {
+    if (a.set_owner && fchown(fd, a.uid, a.gid) != 0) { /* not permitted for ordinary users */ }
+    if (fchmod(fd, a.mode & 07777) != 0) { /* read-only file systems keep their mode */ }
+    if (a.set_mtime) {
+        set_leaf_mtime(fd, "", a.mtime);
+    }
+}
+
+void set_leaf_attributes(const parent_dir& p, const member_attributes& a) {
+    if (p.is_root()) {
+        set_fd_attributes(p.fd, a);
+        return;
+    }
+    struct stat st {};
+    if (!leaf_status(p, st) || S_ISLNK(st.st_mode)) return;
+    const char* leaf = p.leaf.c_str();
+    if (a.set_owner && fchownat(p.fd, leaf, a.uid, a.gid, AT_SYMLINK_NOFOLLOW) != 0) { /* as above */ }
+    if (fchmodat(p.fd, leaf, a.mode & 07777, 0) != 0) { /* as above */ }
+    if (a.set_mtime) {
+        set_leaf_mtime(p.fd, p.leaf, a.mtime);
+    }
+}
+
+bool is_text_file(const parent_dir& p) {
+    int fd = openat(p.fd, p.leaf.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    unsigned char buf[512];
+    ssize_t n = read(fd, buf, sizeof buf);
+    close(fd);
+    if (n < 0) return false;
+    for (ssize_t i = 0; i < n; ++i)
+        if (buf[i] >= 128) return false;
+    return true;
+}
+
+bool dos_converter::convert(const char* data, std::size_t n, std::string& out) {
+    for (std::size_t i = 0; i < n && !ended_; ++i) {
+        char c = data[i];
+        if (c == 0x1a) {
+            ended_ = true;
+            break;
+        }
+        if (pending_cr_) {
+            pending_cr_ = false;
+            if (c != '\n') out += '\r';
+        }
+        if (c == '\r')
+            pending_cr_ = true;
+        else
+            out += c;
+    }
+    return !ended_;
+}
+
+void dos_converter::finish(std::string&) { pending_cr_ = false; }
+
+int dos_text(const parent_dir& p) {
+    int in = openat(p.fd, p.leaf.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (in < 0) return 1;
+    struct stat st {};
+    fstat(in, &st);
+    std::string tmp = temporary_leaf(p, ".vorn_dos.");
+    int out = openat(p.fd, tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (out < 0) {
+        message(msg::dos_cannot_open, p.leaf.c_str());
+        close(in);
+        return 1;
+    }
+    dos_converter conv;
+    std::vector<char> buf(65536);
+    bool ok = true;
+    for (;;) {
+        ssize_t n = read(in, buf.data(), buf.size());
+        if (n < 0) ok = false;
+        if (n <= 0) break;
+        std::string converted;
+        bool more = conv.convert(buf.data(), static_cast<std::size_t>(n), converted);
+        if (write(out, converted.data(), converted.size()) != static_cast<ssize_t>(converted.size())) {
+            ok = false;
+            break;
+        }
+        if (!more) break;
+    }
+    close(in);
+    // The converted copy takes the original's owner and mode before it
+    // replaces it; the original stays when anything failed.
+    if (ok && fchown(out, st.st_uid, st.st_gid) != 0 && geteuid() == 0) ok = false;
+    if (ok && fchmod(out, st.st_mode & 07777) != 0) ok = false;
+    if (close(out) != 0) ok = false;
+    if (ok && renameat(p.fd, tmp.c_str(), p.fd, p.leaf.c_str()) == 0) return 0;
+    unlinkat(p.fd, tmp.c_str(), 0);
+    return 1;
+}
+
+int replace_library(const parent_dir& p, const std::string& name) {
+    if (p.leaf.find(".so") == std::string::npos) return 0;
+    if (faccessat(p.fd, p.leaf.c_str(), R_OK, AT_SYMLINK_NOFOLLOW) != 0) return 0;
+    // A running program keeps its copy of the old library: it is renamed
+    // aside and the new name removed, never written over.
+    std::string aside = temporary_leaf(p, "lib.so.");
+    if (renameat(p.fd, p.leaf.c_str(), p.fd, aside.c_str()) == 0) {
+        unlinkat(p.fd, aside.c_str(), 0);
+        return 0;
+    }
+    if (name.find("libc") != std::string::npos || name.find("socket") != std::string::npos ||
+        name.find("nsl") != std::string::npos)
+        error_message("%s", msg::library_rename_failed);
+    message("%s", msg::file_not_restored);
+    return -1;
+}
+
+}  // namespace vorn

@@ -1,0 +1,103 @@
+// Where a restore puts its files. Archive names are outside input, so
+// every name is resolved component by component from an open directory:
+//
+// - confined (key letter A or -zWHERE): names are taken relative to the
+//   directory the restore runs in; a ".." component, a parent that is a
+//   symbolic link (from the archive or already on disk) and a hard-link
+//   target outside that directory are refused, nothing is written there;
+// - otherwise absolute names go where they say (the feature of restoring
+//   a system in place) and parents are looked up as the system does.
+//
+// In both modes an existing name is replaced by unlinking it first, and new
+// files are created exclusively without following a link, so a restore
+// never writes through a symbolic link.
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <string>
+
+namespace vorn {
+
+// Opens the directory names are resolved from (the current directory).
+// Call once at the start of the restore, after any change of directory.
+void open_restore_root(bool confined);
+bool restore_confined();
+
+// The directory holding a restored name, open, and the last component
+// (empty when the name is the restore directory itself).
+struct parent_dir {
+    int fd = -1;
+    std::string leaf;
+    parent_dir() = default;
+    parent_dir(const parent_dir&) = delete;
+    parent_dir& operator=(const parent_dir&) = delete;
+    ~parent_dir();
+    bool is_root() const { return leaf.empty(); }
+};
+
+enum class path_result {
+    ok,
+    escapes,    // the name leads outside the restore directory: refused
+    failed,     // a directory could not be made or opened (errno tells)
+};
+
+// Resolves name to its parent directory. With make_missing, missing parent
+// directories are created (mode 0755, given owner and group when the
+// restore sets owners); the failing part is reported as the restore's
+// "cannot make directory path" line.
+path_result resolve_parent(const std::string& name, bool make_missing, uid_t uid, gid_t gid, parent_dir& out);
+
+// What is at the leaf now (lstat-like): false when nothing.
+bool leaf_status(const parent_dir& p, struct stat& st);
+
+// Removes what is at the leaf so something new can be created there. A
+// directory is kept when keep_directory, else removed when empty. True
+// when the leaf is free (or is a kept directory).
+bool clear_leaf(const parent_dir& p, bool keep_directory);
+
+// Creates a new regular file exclusively with owner-only permissions;
+// the final mode is set after its owner (set_file_attributes).
+int create_file(const parent_dir& p);
+
+// Sets owner (when wanted), then the permission bits, then the times.
+struct member_attributes {
+    unsigned mode = 0;
+    uid_t uid = 0;
+    gid_t gid = 0;
+    long long mtime = 0;
+    bool set_owner = true, set_mtime = true;
+};
+void set_fd_attributes(int fd, const member_attributes& a);
+// Access time now, modification time mtime: of fd itself when leaf is
+// empty, else of leaf in directory fd (never through a symbolic link).
+void set_leaf_mtime(int fd, const std::string& leaf, long long mtime);
+// The same for the leaf (special files, directories), never following a
+// symbolic link at the leaf.
+void set_leaf_attributes(const parent_dir& p, const member_attributes& a);
+
+// DOS text files: is_text_file looks at the first 512 bytes (no byte of
+// 128 or more); dos_text rewrites the file without carriage returns before
+// line feeds and stops at Ctrl-Z, through a temporary file that replaces
+// the original only when written completely. 0 on success, 1 on failure.
+bool is_text_file(const parent_dir& p);
+int dos_text(const parent_dir& p);
+// The conversion itself, over whole buffers (stateful across calls).
+class dos_converter {
+public:
+    // Appends the converted form of data to out; false after Ctrl-Z.
+    bool convert(const char* data, std::size_t n, std::string& out);
+    void finish(std::string& out);   // a carriage return at the very end is dropped
+
+private:
+    bool pending_cr_ = false;
+    bool ended_ = false;
+};
+
+// A shared library (".so" in the last component) that exists is moved
+// out of the way before the new file is written; -1 when that fails (the
+// member is then not restored).
+int replace_library(const parent_dir& p, const std::string& name);
+
+}  // namespace vorn

@@ -1,0 +1,510 @@
+#include "verify.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <memory>
+
+#include "exclusions.h"
+#include "extract_data.h"
+#include "extract_messages.h"
+#include "header_format.h"
+#include "header_reader.h"
+#include "listing_line.h"
+#include "lzw.h"
+#include "messages.h"
+#include "replies.h"
+#include "restore_names.h"
+#include "run_state.h"
+#include "signals.h"
+#include "volume.h"
+
+namespace vorn {
+
+namespace {
+
+// Disk files are read in pieces this large, whatever the record size.
+constexpr std::size_t disk_piece = 1 << 16;
+
+struct counters {
+    long encountered = 0, excluded = 0, verified = 0, byte_failures = 0, date = 0, clock = 0, size = 0,
+         symlinks = 0, not_checked = 0, special = 0, disk_errors = 0;
+};
+
+struct member_flags {
+    bool byte_diff = false, size = false, date = false, clock = false, not_checked = false, disk_error = false,
+         symlink = false;
+    double kilobyte = 0;
+    int saved_errno = 0;
+    std::string disk_link;
+    double archive_size = 0, disk_size = 0;
+};
+
+counters g_count;
+member_flags g_flags;
+struct stat g_disk {};
+
+void restore_times(const std::string& name, const struct stat& st) {
+    if (!g_run.reset_times) return;
+    struct timespec times[2] = {st.st_atim, st.st_mtim};
+    utimensat(AT_FDCWD, name.c_str(), times, 0);
+}
+
+void not_checked(int err) {
+    g_flags.not_checked = true;
+    g_flags.saved_errno = err;
+}
+
+// Reads up to n bytes, continuing short reads; -1 on a failure.
+ssize_t read_full(int fd, unsigned char* buf, std::size_t n) {
+    std::size_t got = 0;
+    while (got < n) {
+        ssize_t r = read(fd, buf + got, n - got);
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) return -1;
+        if (r == 0) break;
+        got += static_cast<std::size_t>(r);
+    }
+    return static_cast<ssize_t>(got);
+}
+
+// The decoded bytes of a compressed member against the disk file.
+class compare_output : public lzw::output {
+public:
+    explicit compare_output(int fd) : fd_(fd), buf_(disk_piece) {}
+    bool write(const std::uint8_t* data, std::size_t n) override {
+        while (n > 0) {
+            if (pos_ == len_) {
+                if (ended_) {
+                    difference(offset_);
+                    offset_ += n;
+                    return true;
+                }
+                ssize_t r = read_full(fd_, buf_.data(), buf_.size());
+                if (r < 0) return false;
+                len_ = static_cast<std::size_t>(r);
+                pos_ = 0;
+                if (len_ < buf_.size()) ended_ = true;
+                continue;
+            }
+            std::size_t take = std::min(n, len_ - pos_);
+            if (!found_) {
+                const unsigned char* a = buf_.data() + pos_;
+                auto mismatch = std::mismatch(data, data + take, a);
+                if (mismatch.first != data + take) difference(offset_ + static_cast<std::size_t>(mismatch.first - data));
+            }
+            pos_ += take;
+            offset_ += take;
+            data += take;
+            n -= take;
+        }
+        return true;
+    }
+
+private:
+    void difference(unsigned long long at) {
+        if (found_) return;
+        found_ = true;
+        g_flags.byte_diff = true;
+        g_flags.kilobyte = std::ceil(static_cast<double>(at + 1) / 1024.0);
+    }
+    int fd_;
+    std::vector<unsigned char> buf_;
+    std::size_t pos_ = 0, len_ = 0;
+    unsigned long long offset_ = 0;
+    bool ended_ = false, found_ = false;
+};
+
+int verify_compressed(int fd, lzw::decompressor& decoder) {
+    member_reader reader;
+    member_input in(reader);
+    compare_output out(fd);
+    lzw::status s = decoder.decompress(in, out, static_cast<std::int64_t>(g_read.member.fields.full_size));
+    in.drain();
+    if (s == lzw::status::ok) return 0;
+    g_flags.byte_diff = true;
+    switch (s) {
+    case lzw::status::output_failed:
+        error_message("%s", msg::disk_read_error);
+        g_flags.disk_error = true;
+        break;
+    case lzw::status::nothing_to_read:
+        g_flags.byte_diff = false;
+        not_checked(0);
+        break;
+    case lzw::status::not_compressed:
+    case lzw::status::too_many_bits: g_flags.kilobyte = 1; break;
+    default: break;
+    }
+    return -1;
+}
+
+int verify_plain(int fd, const std::string& name) {
+    bool differs = false;
+    member_reader::hooks hooks;
+    hooks.before_switch = [&differs] {
+        if (!differs) message("%s", msg::mark_verified);
+        message("\n(Remainder on Vol %d )", static_cast<int>(g_vol.volume_number) + 1);
+    };
+    hooks.after_switch = [&name] {
+        message(msg::more_blocks, name.c_str(), static_cast<unsigned long>(g_read.data_blocks),
+                static_cast<int>(g_vol.volume_number) - 1);
+    };
+    member_reader reader(hooks);
+    std::vector<unsigned char> disk(disk_piece);
+    unsigned long long position = 0;
+    const unsigned char* span;
+    std::size_t n;
+    while ((n = reader.next(&span)) > 0) {
+        if (disk.size() < n) disk.resize(n);
+        ssize_t got = read_full(fd, disk.data(), n);
+        if (got < 0) {
+            error_message("%s", msg::cannot_access_disk);
+            not_checked(errno);
+            g_flags.disk_error = true;
+            reader.skip_rest();
+            return -1;
+        }
+        std::size_t have = static_cast<std::size_t>(got);
+        if (!differs) {
+            auto mismatch = std::mismatch(span, span + std::min(have, n), disk.data());
+            std::size_t at = static_cast<std::size_t>(mismatch.first - span);
+            if (at < std::min(have, n)) {
+                differs = true;
+                g_flags.byte_diff = true;
+                g_flags.kilobyte = difference_kilobyte(position + at, position + have);
+            }
+        }
+        position += have;
+        if (have < n) {
+            message("%s", msg::unexpected_disk_end);
+            g_flags.size = true;
+            reader.skip_rest();
+            return -1;
+        }
+    }
+    return 0;
+}
+
+int verify_member(const std::string& name, lzw::decompressor& decoder) {
+    const decoded_header& m = g_read.member;
+    if (stat(name.c_str(), &g_disk) != 0) {
+        not_checked(errno);
+        skip_member_data();
+        return -1;
+    }
+    g_flags.disk_size = static_cast<double>(g_disk.st_size);
+    bool full = m.compressed || m.continues || m.type == hdr::type_virtual;
+    g_flags.archive_size = static_cast<double>(full ? m.fields.full_size : m.fields.size);
+    if (g_read.data_blocks == 0 && m.fields.full_size > 0 && !m.compressed &&
+        g_flags.archive_size == g_flags.disk_size) {
+        not_checked(0);
+        return -1;
+    }
+    if (g_disk.st_mtime > m.fields.mtime) g_flags.date = true;
+    if (g_flags.archive_size != g_flags.disk_size) {
+        if (m.fields.extent_count >= 2 && m.fields.extent_no >= 2)
+            not_checked(0);
+        else if (m.type == hdr::type_raw && g_disk.st_size == 0) {
+            // A raw device reports no size here: nothing to flag.
+        } else if (m.type != hdr::type_disk_image)
+            g_flags.size = true;
+    }
+    if (g_flags.date || g_flags.size || g_flags.not_checked) {
+        skip_member_data();
+        return -1;
+    }
+    if (g_disk.st_mtime < m.fields.mtime) g_flags.clock = true;
+    if (m.type == hdr::type_virtual) {
+        errno = ENOENT;
+        error_message("%s", msg::vrestore_not_started);
+        not_checked(ENOENT);
+        skip_member_data();
+        return -1;
+    }
+    int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        not_checked(errno);
+        skip_member_data();
+        return -1;
+    }
+    int result = m.compressed ? verify_compressed(fd, decoder) : verify_plain(fd, name);
+    close(fd);
+    restore_times(name, g_disk);
+    return result;
+}
+
+// The mark on the output and the details in the change file.
+void report(std::FILE* change, const std::string& name, unsigned long blocks) {
+    const decoded_header& m = g_read.member;
+    time_t archived = static_cast<time_t>(m.fields.mtime);
+    std::string archive_date = std::ctime(&archived);
+    std::string disk_date = std::ctime(&g_disk.st_mtime);
+    const char* n = name.c_str();
+    if (g_flags.clock) {
+        message("%s", msg::mark_clock);
+        ++g_count.clock;
+        std::fprintf(change, msg::change_clock, n, blocks, archive_date.c_str());
+        std::fprintf(change, msg::change_disk_date, disk_date.c_str());
+    }
+    if (g_flags.date) {
+        message("%s", msg::mark_date);
+        std::fprintf(change, msg::change_date, n, blocks, g_flags.size ? "<!Size>" : "", archive_date.c_str());
+        std::fprintf(change, msg::change_disk_date, disk_date.c_str());
+        ++g_count.date;
+    }
+    bool disk_error_item = false;
+    if (g_flags.size) {
+        message("%s", msg::mark_size);
+        if (!g_flags.date) {
+            ++g_count.size;
+            std::fprintf(change, msg::change_size, n, blocks);
+        }
+        std::fprintf(change, msg::change_sizes, g_flags.archive_size, g_flags.disk_size);
+        return;
+    }
+    if (g_flags.byte_diff) {
+        message("%s", msg::mark_byte);
+        std::fprintf(change, msg::change_byte, n, blocks, g_flags.kilobyte);
+        ++g_count.byte_failures;
+        disk_error_item = g_flags.disk_error;
+    } else if (g_flags.not_checked) {
+        message("%s", msg::mark_not_checked);
+        std::fprintf(change, msg::change_not_checked, n, blocks, std::strerror(g_flags.saved_errno));
+        ++g_count.not_checked;
+        disk_error_item = g_flags.disk_error;
+    } else if (g_flags.symlink) {
+        message("%s", msg::mark_symlink);
+        std::fprintf(change, msg::change_symlink, n, blocks, m.link.c_str(), g_flags.disk_link.c_str());
+        ++g_count.symlinks;
+    } else if (g_flags.disk_error) {
+        disk_error_item = true;
+    } else if (!g_flags.date && !g_flags.clock) {
+        message("%s", msg::mark_verified);
+        ++g_count.verified;
+    }
+    if (disk_error_item) {
+        message("%s", msg::mark_disk_error);
+        std::fputs(msg::change_disk_error, change);
+        ++g_count.disk_errors;
+    }
+}
+
+void check_symlink(const std::string& name) {
+    const decoded_header& m = g_read.member;
+    message(msg::symlink_to, m.link.c_str());
+    if (g_run.follow_links) {
+        ++g_count.special;
+        return;
+    }
+    char buf[401];
+    ssize_t len = readlink(name.c_str(), buf, 400);
+    if (len < 0) {
+        int err = errno;
+        struct stat st {};
+        if (lstat(name.c_str(), &st) != 0) {
+            not_checked(err);
+            return;
+        }
+        g_flags.disk_link = msg::not_a_symlink;
+    } else {
+        g_flags.disk_link.assign(buf, static_cast<std::size_t>(len));
+    }
+    if (g_flags.disk_link != m.link) g_flags.symlink = true;
+}
+
+bool special_entry(const decoded_header& m) {
+    switch (m.type) {
+    case hdr::type_char_dev:
+    case hdr::type_block_dev:
+    case hdr::type_directory:
+    case hdr::type_fifo: return true;
+    default: break;
+    }
+    unsigned kind = m.fields.mode & 0xf000;
+    return (kind == 0x1000 || kind == 0x2000 || kind == 0x4000 || kind == 0x5000 || kind == 0x6000) &&
+           g_read.data_blocks == 0;
+}
+
+std::string change_file_path() {
+    const char* dir = std::getenv("CHANGEDIR");
+    const char* file = std::getenv("CHANGEFILE");
+    if (file && std::strcmp(file, "NONE") == 0) return "/dev/null";
+    return std::string(dir ? dir : "/tmp") + "/" + (file ? file : "ChangedFiles");
+}
+
+std::FILE* open_change_file(const std::string& path) {
+    // The report goes to a well-known path, often in /tmp: never through
+    // a symbolic link someone put there.
+    int flags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | (path == "/dev/null" ? 0 : O_NOFOLLOW);
+    int fd = open(path.c_str(), flags, 0644);
+    if (fd < 0) return nullptr;
+    std::FILE* f = fdopen(fd, "w");
+    if (!f) close(fd);
+    return f;
+}
+
+int failed(int code) {
+    message("%s", msg::verification_failed);
+    return code;
+}
+
+}  // namespace
+
+double difference_kilobyte(unsigned long long offset, unsigned long long end) {
+    unsigned long long after = (offset / 512 + 1) * 512;
+    if (after > end) after = end;
+    return std::ceil(static_cast<double>(after) / 1024.0);
+}
+
+int verify_archive(const std::vector<std::string>& given) {
+    const std::string path = change_file_path();
+    std::FILE* change = open_change_file(path);
+    if (!change) {
+        error_message(msg::cannot_open_change, g_run.program_name.c_str(), path.c_str());
+        archiver_exit(5);
+    }
+    if (const char* list = std::getenv("BENOCHECK")) add_exclusion_file(list);
+    std::vector<std::string> names = given;
+    bool wildcards = has_wildcards(names);
+    bool search_all = !g_run.stop_when_found;
+    if (g_run.strip_slash)
+        for (std::string& n : names) strip_root(n);
+    long left = static_cast<long>(names.size());
+    std::unique_ptr<lzw::decompressor> decoder = lzw::decompressor::create();
+    if (!decoder) {
+        std::fprintf(stderr, msg::no_memory, static_cast<int>(g_run.blocking_factor));
+        archiver_exit(8);
+    }
+
+    while (exit_code() == 0) {
+        poll_signals();
+        if (read_next_header() != 0) break;
+        const decoded_header& m = g_read.member;
+        bool exact = false, covered = names.empty();
+        for (const std::string& n : names)
+            if (covers(n, m.name, &exact)) {
+                covered = true;
+                break;
+            }
+        if (!covered) {
+            skip_member_data();
+            continue;
+        }
+        if (!exact) search_all = true;
+        unsigned long blocks = static_cast<unsigned long>((m.fields.size + 511) / 512);
+        if (g_run.long_listing) message("%s", long_listing_prefix(m.fields).c_str());
+        message(msg::member_blocks, m.name.c_str(), blocks);
+        ++g_count.encountered;
+        flush_messages();
+        if (name_excluded(m.name)) {
+            message("%s", msg::excluded);
+            ++g_count.excluded;
+            skip_member_data();
+            continue;
+        }
+        g_flags = member_flags{};
+        g_disk = {};
+        std::string name = m.name;
+        bool reported = true;
+        if (m.type == hdr::type_symlink) {
+            check_symlink(name);
+            reported = !g_run.follow_links;
+        } else if (m.type == hdr::type_hard_link) {
+            message(msg::linked_to, m.link.c_str());
+            ++g_count.special;
+            reported = false;
+        } else {
+            if (m.type == hdr::type_virtual) message("%s", msg::virtual_file);
+            if (m.type == hdr::type_raw) message("%s", msg::raw_device);
+            if (m.compressed) {
+                message("(compressed)");
+                strip_z_suffix(name);
+            }
+            if (special_entry(m)) {
+                verbose_message("%s", special_entry_description(m.type, m.fields).c_str());
+                ++g_count.special;
+                skip_member_data();
+                reported = false;
+            } else {
+                flush_messages();
+                verify_member(name, *decoder);
+                if (g_flags.clock) {
+                    if (g_flags.byte_diff)
+                        g_flags.byte_diff = false;
+                    else
+                        g_flags.clock = false;
+                }
+            }
+        }
+        if (reported) report(change, name, blocks);
+        message("\n");
+        if (!wildcards && !search_all && !names.empty() && exact && --left == 0) {
+            message("%s", msg::all_encountered);
+            break;
+        }
+    }
+    std::fclose(change);
+    message(msg::verify_summary, names.empty() ? "" : "Selective ");
+
+    if (!names.empty() && left > 0 && !wildcards && !search_all) {
+        message(msg::names_not_found, static_cast<int>(left), plural_was("file", left).c_str());
+        return failed(13);
+    }
+    if (g_count.not_checked == g_count.encountered) {
+        message("%s", msg::nothing_checked);
+        return failed(13);
+    }
+    message(msg::encountered, static_cast<unsigned long>(g_count.encountered),
+            plural_was("file", g_count.encountered).c_str());
+    if (g_count.excluded > 0)
+        message(msg::excluded_count, static_cast<unsigned long>(g_count.excluded),
+                plural_was("file", g_count.excluded).c_str());
+    if (g_count.encountered == g_count.excluded) {
+        message("%s", msg::none_to_verify);
+        return failed(13);
+    }
+    int code = 0;
+    if (g_count.date) {
+        message(msg::not_checked_because, static_cast<unsigned long>(g_count.date), plural_was("file", g_count.date).c_str());
+        message("%s", msg::modified_since);
+    }
+    if (g_count.clock) {
+        message(msg::not_checked_because, static_cast<unsigned long>(g_count.clock), plural_was("file", g_count.clock).c_str());
+        message("%s", msg::set_earlier);
+    }
+    if (g_count.not_checked)
+        message(msg::various_reasons, g_count.not_checked, plural_was("file", g_count.not_checked).c_str());
+    if (g_count.special) message(msg::special_files, g_count.special, plural("file", g_count.special).c_str());
+    if (g_count.disk_errors) {
+        message(msg::disk_read_errors, g_count.disk_errors, plural_was("Error", g_count.disk_errors).c_str());
+        code = 6;
+    }
+    if (g_count.size) message(msg::changed_size, g_count.size, plural("file", g_count.size).c_str());
+    if (g_count.symlinks) message(msg::symlinks_changed, g_count.symlinks, plural("link", g_count.symlinks).c_str());
+    if (g_count.verified) message(msg::verified_ok, g_count.verified, plural("file", g_count.verified).c_str());
+    if (g_count.not_checked || g_count.byte_failures || g_count.date || g_count.size) {
+        if (g_count.byte_failures)
+            message(msg::failed_verification, static_cast<unsigned long>(g_count.byte_failures),
+                    plural("file", g_count.byte_failures).c_str());
+        message(msg::see_file, path.c_str());
+        if (g_count.byte_failures) return failed(14);
+    }
+    if (g_read.bad_data) return failed(13);
+    if (g_error_recovery) {
+        message("%s", msg::bad_media);
+        return failed(3);
+    }
+    message("%s", g_count.date || g_count.not_checked ? msg::no_integrity_problems : msg::all_match);
+    archiver_exit(code);
+}
+
+}  // namespace vorn
