@@ -59,6 +59,8 @@ public:
     // Gives back one use: 0, or 1 when the object is not listed. A record
     // never saved is forgotten at 0 uses; a stored one stays loaded.
     int free_pconfig(pconfig* object);
+    // One more use of an object the registry holds: 0, or 1 when not listed.
+    int add_use(pconfig* object);
     int is_persistent(const pconfig* object);
     // "machine:path" of the record's file, empty when its id is none or
     // not safe.

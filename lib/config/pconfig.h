@@ -145,6 +145,9 @@ private:
     pcid_mgr* registry_;
     std::string id_buffer_;
     std::string dispname_buffer_;
+    // Machine of the record's file as the registry names it; the table's
+    // own machine is left empty for this machine.
+    std::string file_machine_;
     get_vars vars_;
     std::unique_ptr<get_vars> backups_[BACKUPS];
     int system_ = 0;

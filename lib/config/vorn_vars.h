@@ -36,6 +36,9 @@ public:
     // machine's base configuration could not be read; its directory keys
     // are then unset (getters give nullptr: callers must not use them).
     static vorn_vars* get_vorn_vars(const char* machine = nullptr);
+    // 1 while the object of the machine is being built (its commands may
+    // ask for the machine's variables, which then have no object yet).
+    static int is_being_built(const char* machine);
 
     // The record of id; no host, directories not read.
     explicit vorn_vars(const char* id);

@@ -20,7 +20,7 @@ struct uci_option {
 const uci_option OPTIONS[] = {
     {"-basecfg", 0, 1, "-basecfg [FILE]", uci_basecfg},
     {"-newvars", 1, 1, "-newvars FILE", uci_newvars},
-    // -pcidmgr MACHINE:GROUP/ (record listing of a group) joins here.
+    {"-pcidmgr", 1, 1, "-pcidmgr MACHINE:GROUP/", uci_pcidmgr},
     {"-open", 3, 3, "-open PATH MODE PERMS", uci_open},
     {"-stat", 1, 1, "-stat PATH", uci_stat},
     {"-rename", 2, 2, "-rename FROM TO", uci_rename},

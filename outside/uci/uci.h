@@ -4,6 +4,7 @@
 //   -basecfg [FILE]      NAME=value lines of the base configuration (FILE,
 //                        else /etc/default/vorn.cfg); 0, 1 no file, 3 bad lines
 //   -newvars FILE        the same for a record file
+//   -pcidmgr MACHINE:GROUP/  "id file number" per record of the group, "//EOF"
 //   -open PATH MODE PERMS  MODE 1: the file's bytes on standard output;
 //                        MODE 2 (+4 truncate, +8 append): standard input into
 //                        the file, created with PERMS (decimal); 0 or 1
@@ -31,6 +32,7 @@ int run_uci(int argc, char** argv);
 // One option each; args are the words after the option, already counted.
 int uci_basecfg(char** args, int count);
 int uci_newvars(char** args, int count);
+int uci_pcidmgr(char** args, int count);
 int uci_open(char** args, int count);
 int uci_stat(char** args, int count);
 int uci_rename(char** args, int count);
