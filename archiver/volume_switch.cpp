@@ -11,19 +11,20 @@
 #include "messages.h"
 #include "replies.h"
 #include "run_state.h"
+#include "shell_quote.h"
 #include "volume.h"
 
 namespace vorn {
 
 namespace {
 
-// "%t" becomes the device name, "%v" the volume just finished; at most
-// 1023 characters.
+// "%t" becomes the device name (quoted when it holds shell characters),
+// "%v" the volume just finished; at most 1023 characters.
 std::string expand_switch_cmd(const char* tmpl) {
     std::string out;
     for (const char* p = tmpl; *p && out.size() < 1023; ++p) {
         if (p[0] == '%' && p[1] == 't') {
-            out += g_vol.device_name;
+            out += shell_word(g_vol.device_name);
             ++p;
         } else if (p[0] == '%' && p[1] == 'v') {
             out += std::to_string(g_vol.volume_number);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
 
 #include "testsupport.h"
@@ -67,4 +68,15 @@ TEST_F(Reader, DamagedHeaderAsksForErrorRecovery) {
     r = vorn({"qf", "bad.tar"}, "y\n");
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("q/second\n"), std::string::npos) << r.out;
+}
+
+TEST_F(Reader, CompressedArchiveFilesAreReadThroughTheirTool) {
+    // A name the shell must not read as syntax.
+    std::string name = "it's $(touch pwned).tgz";
+    ASSERT_EQ(vorntest::sh("gzip -c q.tar > plain.tgz").status, 0);
+    ASSERT_EQ(rename("plain.tgz", name.c_str()), 0);
+    run_result r = vorn({"qf", name});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out, "q/first\n");
+    EXPECT_NE(access("pwned", F_OK), 0);
 }
