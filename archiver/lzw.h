@@ -114,7 +114,7 @@ private:
     compressor();
     struct state;
     std::unique_ptr<state> s_;
-    void flush_output();
+    mutable counts totals_;
 };
 
 // ---- Decompressor -----------------------------------------------------------

@@ -16,7 +16,11 @@
 namespace vorn::lzw {
 namespace {
 
-constexpr int hash_size = 15787;  // prime; holds the 8,192 codes at about half load
+// Open addressing over (byte, prefix) pairs. The table is sparse (8,192
+// codes in 69,001 slots) so that most lookups, hits and misses alike, need
+// a single probe; the first slot is (byte << 8) ^ prefix as in the classic
+// compress. Neither choice shows in the stream.
+constexpr int hash_size = 69001;  // prime, so the probe steps reach every slot
 constexpr unsigned table_codes = 1u << written_bits;  // 8,192
 constexpr unsigned first_code = clear_code + 1;
 constexpr std::uint64_t checkpoint_gap = 10000;
@@ -26,122 +30,135 @@ constexpr std::size_t output_capacity = 16384;
 
 }  // namespace
 
-struct compressor::state {
-    std::int32_t hash_key[hash_size];  // c * 8192 + prefix, or -1 when empty
-    std::uint16_t hash_code[hash_size];
-    std::uint16_t shortcut[table_codes];  // code of (frequent byte, prefix), 0 = none
-    std::uint32_t frequency[256];
-
-    output* out = nullptr;
-    bool failed = false;
-    std::uint8_t buffer[output_capacity + 64];
-    std::size_t buffered = 0;
-
+// The coding state that changes with every byte. feed() works on a local
+// copy so that it stays in registers (byte stores into the output buffer
+// could otherwise alias it).
+struct coder {
     int width = initial_bits;
     unsigned largest = (1u << initial_bits) - 1;  // largest code of the width
     unsigned next_code = first_code;
     int prefix = -1;  // current string's code; -1 before the first byte
-    std::uint64_t checkpoint = checkpoint_gap;
-    double previous_ratio = 0.0;
-    bool counting = true;
     unsigned frequent = ' ';
-
+    bool counting = true;
+    std::uint64_t bytes_in = 0;
+    std::uint64_t bytes_out = 0;  // header and groups written
+    std::uint64_t checkpoint = checkpoint_gap;
     // Group packing: codes go into acc least significant bit first; a
     // group holds eight codes of the current width.
     std::uint64_t acc = 0;
     int acc_bits = 0;
     int group_codes = 0;
+    std::uint8_t* out = nullptr;  // next free byte of the output buffer
 
-    counts totals;
-
-    void put_code(unsigned code);
-    void close_group();
-    void end_bits();
-    void clear_tables();
-    void check_ratio();
-    void choose_frequent();
-};
-
-// Places a code in the current group; a full group is counted as written.
-inline void compressor::state::put_code(unsigned code) {
-    acc |= std::uint64_t(code) << acc_bits;
-    acc_bits += width;
-    while (acc_bits >= 8) {
-        buffer[buffered++] = std::uint8_t(acc);
-        acc >>= 8;
-        acc_bits -= 8;
+    // Places a code in the current group; a full group counts as written.
+    void put_code(unsigned code) {
+        acc |= std::uint64_t(code) << acc_bits;
+        acc_bits += width;
+        std::memcpy(out, &acc, sizeof acc);  // whole bytes count, the rest is rewritten
+        out += acc_bits >> 3;
+        acc >>= acc_bits & ~7;
+        acc_bits &= 7;
+        if (++group_codes == 8) {  // 8 * width bits: nothing left over
+            bytes_out += unsigned(width);
+            group_codes = 0;
+        }
     }
-    if (++group_codes == 8) {  // 8 * width bits: no bits left over
-        totals.bytes_out += width;
+
+    // Ends the current group early: it is written in full (width bytes)
+    // so that the reader, which reads whole groups, stays in step. An empty
+    // group writes nothing.
+    void close_group() {
+        if (group_codes == 0)
+            return;
+        std::size_t used = (std::size_t(group_codes) * unsigned(width) + 7) / 8;
+        if (acc_bits > 0)
+            *out++ = std::uint8_t(acc);
+        for (std::size_t i = used; i < std::size_t(width); ++i)
+            *out++ = 0;
+        acc = 0;
+        acc_bits = 0;
+        group_codes = 0;
+        bytes_out += unsigned(width);
+    }
+
+    // At the end of the stream only the bytes holding code bits are written.
+    void end_bits() {
+        if (group_codes == 0)
+            return;
+        if (acc_bits > 0)
+            *out++ = std::uint8_t(acc);
+        bytes_out += (std::size_t(group_codes) * unsigned(width) + 7) / 8;
+        acc = 0;
+        acc_bits = 0;
         group_codes = 0;
     }
-}
+};
 
-// Ends the current group early: it is written in full (width bytes) so
-// that the reader, which reads whole groups, stays in step. An empty
-// group writes nothing.
-void compressor::state::close_group() {
-    if (group_codes == 0)
-        return;
-    std::size_t used = (std::size_t(group_codes) * width + 7) / 8;
-    if (acc_bits > 0)
-        buffer[buffered++] = std::uint8_t(acc);
-    std::memset(buffer + buffered, 0, width - used);
-    buffered += width - used;
-    acc = 0;
-    acc_bits = 0;
-    group_codes = 0;
-    totals.bytes_out += width;
-}
+struct compressor::state {
+    std::int32_t hash_key[hash_size];  // byte * 8192 + prefix, or -1 when empty
+    std::uint16_t hash_code[hash_size];
+    std::uint16_t shortcut[table_codes];  // code of (frequent byte, prefix), 0 = none
+    std::uint32_t frequency[256];
+    double previous_ratio = 0.0;
+    unsigned clears = 0;
 
-// At the end of the stream only the bytes holding code bits are written.
-void compressor::state::end_bits() {
-    if (group_codes == 0)
-        return;
-    if (acc_bits > 0)
-        buffer[buffered++] = std::uint8_t(acc);
-    totals.bytes_out += (std::size_t(group_codes) * width + 7) / 8;
-    acc = 0;
-    acc_bits = 0;
-    group_codes = 0;
-}
+    output* sink = nullptr;
+    bool failed = false;
+    std::uint8_t buffer[output_capacity + 64];  // room for what one byte can emit, plus 8
+    coder k;
 
-void compressor::state::clear_tables() {
+    void clear_tables(coder& c);
+    coder check_ratio(coder c);
+    coder choose_frequent(coder c);
+    coder flush(coder c);
+};
+
+void compressor::state::clear_tables(coder& c) {
     std::memset(hash_key, 0xff, sizeof hash_key);
     std::memset(hash_code, 0, sizeof hash_code);
     std::memset(shortcut, 0, sizeof shortcut);
-    next_code = first_code;
+    c.next_code = first_code;
 }
 
 // Called with a full table at a checkpoint: keep the table while the ratio
 // still improves, otherwise start afresh so the codes follow the data.
-void compressor::state::check_ratio() {
-    checkpoint = totals.bytes_in + checkpoint_gap;
-    double ratio = double(totals.bytes_in) / double(totals.bytes_out);
+coder compressor::state::check_ratio(coder c) {
+    c.checkpoint = c.bytes_in + checkpoint_gap;
+    double ratio = double(c.bytes_in) / double(c.bytes_out);
     bool improved = ratio > previous_ratio;
     previous_ratio = ratio;
     if (improved)
-        return;
-    clear_tables();
-    put_code(clear_code);
-    close_group();
-    width = initial_bits;
-    largest = (1u << initial_bits) - 1;
-    ++totals.clears;
+        return c;
+    clear_tables(c);
+    c.put_code(clear_code);
+    c.close_group();
+    c.width = initial_bits;
+    c.largest = (1u << initial_bits) - 1;
+    ++clears;
+    return c;
 }
 
 // After the sample: the most frequent byte (the higher one on a tie) gets
 // the shortcut; entries made for the old shortcut byte no longer apply.
-void compressor::state::choose_frequent() {
-    counting = false;
+coder compressor::state::choose_frequent(coder c) {
+    c.counting = false;
     unsigned best = 0;
-    for (unsigned c = 1; c < 256; ++c)
-        if (frequency[c] >= frequency[best])
-            best = c;
-    if (best != frequent) {
-        frequent = best;
+    for (unsigned b = 1; b < 256; ++b)
+        if (frequency[b] >= frequency[best])
+            best = b;
+    if (best != c.frequent) {
+        c.frequent = best;
         std::memset(shortcut, 0, sizeof shortcut);
     }
+    return c;
+}
+
+coder compressor::state::flush(coder c) {
+    std::size_t n = std::size_t(c.out - buffer);
+    if (n > 0 && !failed && !sink->write(buffer, n))
+        failed = true;
+    c.out = buffer;
+    return c;
 }
 
 compressor::compressor() : s_(new (std::nothrow) state) {}
@@ -154,76 +171,56 @@ std::unique_ptr<compressor> compressor::create() {
     return c;
 }
 
-const counts& compressor::stream_counts() const { return s_->totals; }
-
-void compressor::flush_output() {
-    state& s = *s_;
-    if (s.buffered == 0)
-        return;
-    if (!s.failed && !s.out->write(s.buffer, s.buffered))
-        s.failed = true;
-    s.buffered = 0;
+const counts& compressor::stream_counts() const {
+    totals_ = counts{s_->k.bytes_in, s_->k.bytes_out, s_->clears};
+    return totals_;
 }
 
 void compressor::begin(output& out) {
     state& s = *s_;
-    s.out = &out;
+    s.sink = &out;
     s.failed = false;
-    s.buffered = 0;
-    s.width = initial_bits;
-    s.largest = (1u << initial_bits) - 1;
-    s.prefix = -1;
-    s.checkpoint = checkpoint_gap;
     s.previous_ratio = 0.0;
-    s.counting = true;
-    s.frequent = ' ';
+    s.clears = 0;
     std::memset(s.frequency, 0, sizeof s.frequency);
-    s.acc = 0;
-    s.acc_bits = 0;
-    s.group_codes = 0;
-    s.totals = counts{};
-    s.clear_tables();
-    s.buffer[0] = magic_first;
-    s.buffer[1] = magic_second;
-    s.buffer[2] = written_flags;
-    s.buffered = stream_header_size;
-    s.totals.bytes_out = stream_header_size;
-    flush_output();
+    coder c;
+    s.clear_tables(c);
+    c.out = s.buffer;
+    *c.out++ = magic_first;
+    *c.out++ = magic_second;
+    *c.out++ = written_flags;
+    c.bytes_out = stream_header_size;
+    s.k = s.flush(c);
 }
 
 bool compressor::feed(const std::uint8_t* data, std::size_t n) {
     state& s = *s_;
-    if (n == 0)
-        return !s.failed;
-    const std::uint8_t* end = data + n;
-    if (s.prefix < 0) {
-        s.prefix = *data++;
-        s.totals.bytes_in = 1;
+    const std::uint8_t* const end = data + n;
+    coder c = s.k;
+    if (n > 0 && c.prefix < 0) {
+        c.prefix = *data++;
+        c.bytes_in = 1;
     }
-    // The hot loop keeps its state in locals and writes it back at the end.
-    unsigned prefix = unsigned(s.prefix);
-    std::uint64_t bytes_in = s.totals.bytes_in;
-    unsigned frequent = s.frequent;
+    unsigned prefix = unsigned(c.prefix);
     std::int32_t* const hash_key = s.hash_key;
     std::uint16_t* const hash_code = s.hash_code;
     std::uint16_t* const shortcut = s.shortcut;
+    const std::uint8_t* const flush_at = s.buffer + output_capacity;
 
     while (data < end) {
-        unsigned c = *data++;
-        ++bytes_in;
-        if (s.counting) {
-            ++s.frequency[c];
-            if (bytes_in > frequency_sample) {
-                s.choose_frequent();
-                frequent = s.frequent;
-            }
+        const unsigned byte = *data++;
+        ++c.bytes_in;
+        if (c.counting) {
+            ++s.frequency[byte];
+            if (c.bytes_in > frequency_sample)
+                c = s.choose_frequent(c);
         }
-        if (c == frequent && shortcut[prefix] != 0) {
+        if (byte == c.frequent && shortcut[prefix] != 0) {
             prefix = shortcut[prefix];
             continue;
         }
-        const std::int32_t key = std::int32_t((c << written_bits) + prefix);
-        int slot = key % hash_size;
+        const std::int32_t key = std::int32_t((byte << written_bits) + prefix);
+        int slot = int((byte << 8) ^ prefix);
         if (hash_key[slot] != key && hash_key[slot] != -1) {
             const int step = slot == 0 ? 1 : hash_size - slot;
             do {
@@ -233,47 +230,47 @@ bool compressor::feed(const std::uint8_t* data, std::size_t n) {
             } while (hash_key[slot] != key && hash_key[slot] != -1);
         }
         if (hash_key[slot] == key) {
-            unsigned code = hash_code[slot];
-            if (c == frequent)
+            const unsigned code = hash_code[slot];
+            if (byte == c.frequent)
                 shortcut[prefix] = std::uint16_t(code);
             prefix = code;
             continue;
         }
 
-        // (prefix, c) is new: emit the prefix and give the pair a code.
-        s.put_code(prefix);
-        if (s.next_code > s.largest) {
-            s.close_group();
-            ++s.width;
-            s.largest = s.width == written_bits ? table_codes : (1u << s.width) - 1;
+        // (prefix, byte) is new: emit the prefix and give the pair a code.
+        c.put_code(prefix);
+        if (c.next_code > c.largest) {
+            c.close_group();
+            ++c.width;
+            c.largest = c.width == written_bits ? table_codes : (1u << c.width) - 1;
         }
-        if (s.next_code < table_codes) {
+        if (c.next_code < table_codes) {
             hash_key[slot] = key;
-            hash_code[slot] = std::uint16_t(s.next_code);
-            if (c == frequent)
-                shortcut[prefix] = std::uint16_t(s.next_code);
-            ++s.next_code;
-        } else if (bytes_in >= s.checkpoint) {
-            s.totals.bytes_in = bytes_in;
-            s.check_ratio();
+            hash_code[slot] = std::uint16_t(c.next_code);
+            if (byte == c.frequent)
+                shortcut[prefix] = std::uint16_t(c.next_code);
+            ++c.next_code;
+        } else if (c.bytes_in >= c.checkpoint) {
+            c = s.check_ratio(c);
         }
-        prefix = c;
-        if (s.buffered >= output_capacity)
-            flush_output();
+        prefix = byte;
+        if (c.out >= flush_at)
+            c = s.flush(c);
     }
-    s.prefix = int(prefix);
-    s.totals.bytes_in = bytes_in;
+    c.prefix = int(prefix);
+    s.k = c;
     return !s.failed;
 }
 
 bool compressor::finish() {
     state& s = *s_;
-    if (s.prefix >= 0) {
-        s.put_code(unsigned(s.prefix));
-        s.prefix = -1;
+    coder c = s.k;
+    if (c.prefix >= 0) {
+        c.put_code(unsigned(c.prefix));
+        c.prefix = -1;
     }
-    s.end_bits();
-    flush_output();
+    c.end_bits();
+    s.k = s.flush(c);
     return !s.failed;
 }
 

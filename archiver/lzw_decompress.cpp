@@ -29,7 +29,7 @@ struct decompressor::state {
     std::uint16_t length[table_size];
 
     input* in = nullptr;
-    std::uint8_t in_buf[input_capacity];
+    std::uint8_t in_buf[input_capacity + 4];  // codes may be read 3 bytes at a time
     std::size_t in_pos = 0, in_len = 0;
     bool in_ended = false;
 
@@ -39,8 +39,6 @@ struct decompressor::state {
     std::uint64_t flushed = 0;
 
     std::uint8_t group[readable_bits + 4];  // zero tail: codes read 3 bytes at a time
-    unsigned group_bits = 0;                // bits of whole codes in the group
-    unsigned group_offset = 0;
 
     int declared = 0;
     std::uint8_t lead[stream_header_size];
@@ -48,7 +46,7 @@ struct decompressor::state {
 
     std::size_t take(std::uint8_t* dest, std::size_t n);
     std::size_t read_exact(std::uint8_t* dest, std::size_t n);
-    bool load_group(int width);
+    unsigned load_group(int width, const std::uint8_t*& bytes);
     void drain();
     bool flush();
 };
@@ -89,15 +87,19 @@ std::size_t decompressor::state::read_exact(std::uint8_t* dest, std::size_t n) {
     return got;
 }
 
-bool decompressor::state::load_group(int width) {
+// Reads the next group and points bytes at it (in place when the input
+// buffer holds it whole); returns the bits of the whole codes in it (0 when
+// the data has ended).
+unsigned decompressor::state::load_group(int width, const std::uint8_t*& bytes) {
+    if (in_len - in_pos >= std::size_t(width)) {
+        bytes = in_buf + in_pos;
+        in_pos += std::size_t(width);
+        return unsigned(width) * 8;
+    }
     std::size_t got = take(group, std::size_t(width));
-    std::size_t whole = got * 8 / unsigned(width);  // complete codes in it
-    if (whole == 0)
-        return false;
     std::memset(group + got, 0, sizeof group - got);
-    group_bits = unsigned(whole) * unsigned(width);
-    group_offset = 0;
-    return true;
+    bytes = group;
+    return unsigned(got * 8 / unsigned(width)) * unsigned(width);
 }
 
 void decompressor::state::drain() {
@@ -146,7 +148,6 @@ status decompressor::decompress(input& in, output& out, std::int64_t expected_si
     s.out_len = 0;
     s.flushed = 0;
     s.declared = 0;
-    s.group_bits = s.group_offset = 0;
 
     s.lead_size = s.read_exact(s.lead, 2);
     if (s.lead_size == 0)
@@ -184,12 +185,25 @@ status decompressor::decompress(input& in, output& out, std::int64_t expected_si
     bool restart = false;     // a CLEAR was read: new group at 9 bits
     bool have_prev = false;   // false at the start and after a CLEAR
     unsigned prev = 0;
+    // Hot state in locals: the byte stores into the output could otherwise
+    // alias it.
+    unsigned group_bits = 0, group_offset = 0;
+    std::size_t out_len = 0;
     std::uint8_t* const out_buf = s.out_buf;
+    std::uint16_t* const prefix = s.prefix;
+    std::uint8_t* const suffix = s.suffix;
+    std::uint16_t* const length = s.length;
+    const std::uint8_t* group = s.group;
+    auto flush = [&s, &out_len] {
+        s.out_len = out_len;
+        out_len = 0;
+        return s.flush();
+    };
 
     for (;;) {
         // Next code: a new group when this one is used up, after a CLEAR,
         // and when the width grows (the rest of the group is padding).
-        if (restart || s.group_offset >= s.group_bits || next_free > largest) {
+        if (restart || group_offset >= group_bits || next_free > largest) {
             if (restart) {
                 width = initial_bits;
                 largest = (1u << initial_bits) - 1;
@@ -198,14 +212,16 @@ status decompressor::decompress(input& in, output& out, std::int64_t expected_si
                 ++width;
                 largest = unsigned(width) == max_bits ? table_end : (1u << width) - 1;
             }
-            if (!s.load_group(width))
+            group_bits = s.load_group(width, group);
+            group_offset = 0;
+            if (group_bits == 0)
                 break;
         }
-        const unsigned at = s.group_offset;
-        const std::uint8_t* g = s.group + (at >> 3);
+        const unsigned at = group_offset;
+        const std::uint8_t* g = group + (at >> 3);
         unsigned code = ((unsigned(g[0]) | unsigned(g[1]) << 8 | unsigned(g[2]) << 16) >> (at & 7)) &
                         ((1u << width) - 1);
-        s.group_offset = at + unsigned(width);
+        group_offset = at + unsigned(width);
 
         if (block_mode && code == clear_code) {
             next_free = first_free;
@@ -219,9 +235,9 @@ status decompressor::decompress(input& in, output& out, std::int64_t expected_si
             if (room == 0)
                 return fail(status::corrupt);
             --room;
-            if (s.out_len + 1 > output_capacity && !s.flush())
+            if (out_len + 1 > output_capacity && !flush())
                 return fail(status::output_failed);
-            out_buf[s.out_len++] = std::uint8_t(code);
+            out_buf[out_len++] = std::uint8_t(code);
             prev = code;
             have_prev = true;
             continue;
@@ -235,34 +251,34 @@ status decompressor::decompress(input& in, output& out, std::int64_t expected_si
         // previous string plus its own first byte) goes straight into place.
         const bool defining = code == next_free;
         const unsigned source = defining ? prev : code;
-        const std::size_t len = s.length[source];
+        const std::size_t len = length[source];
         const std::size_t total = len + (defining ? 1 : 0);
         if (total > room)
             return fail(status::corrupt);
         room -= total;
-        if (s.out_len + total > output_capacity && !s.flush())
+        if (out_len + total > output_capacity && !flush())
             return fail(status::output_failed);
-        std::uint8_t* p = out_buf + s.out_len + len - 1;
+        std::uint8_t* p = out_buf + out_len + len - 1;
         unsigned c = source;
         for (std::size_t k = len - 1; k != 0; --k) {
-            *p-- = s.suffix[c];
-            c = s.prefix[c];
+            *p-- = suffix[c];
+            c = prefix[c];
         }
         *p = std::uint8_t(c);
         const std::uint8_t first = std::uint8_t(c);
         if (defining)
-            out_buf[s.out_len + len] = first;
-        s.out_len += total;
+            out_buf[out_len + len] = first;
+        out_len += total;
 
         if (next_free < table_end) {
-            s.prefix[next_free] = std::uint16_t(prev);
-            s.suffix[next_free] = first;
-            s.length[next_free] = std::uint16_t(s.length[prev] + 1);
+            prefix[next_free] = std::uint16_t(prev);
+            suffix[next_free] = first;
+            length[next_free] = std::uint16_t(length[prev] + 1);
             ++next_free;
         }
         prev = code;
     }
-    if (!s.flush())
+    if (!flush())
         return fail(status::output_failed);
     if (expected_size >= 0 && room != 0)
         return status::corrupt;

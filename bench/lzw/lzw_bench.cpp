@@ -73,6 +73,8 @@ bool text_file(const std::string& p) {
         std::string e(s);
         return p.size() > e.size() && p.compare(p.size() - e.size(), e.size(), e) == 0;
     };
+    if (ends(".gz") || ends(".bz2") || ends(".xz") || ends(".png") || ends(".jpg") || ends(".pdf"))
+        return false;
     return ends(".h") || ends(".txt") || ends(".html") || ends(".py") || ends(".pl") || ends(".pm") ||
            p.find("/doc/") != std::string::npos;
 }
@@ -158,8 +160,8 @@ int main() {
         return 8;
 
     std::string text, binaries, noise(set_size / 2, '\0');
-    gather("/usr/share/doc", text, set_size, text_file);
     gather("/usr/include", text, set_size, text_file);
+    gather("/usr/share/doc", text, set_size, text_file);
     gather("/usr/bin", binaries, set_size, any_file);
     std::uint32_t seed = 1;
     for (auto& c : noise) {
