@@ -513,3 +513,28 @@ TEST_F(Create, TerminateSignalInTheBackgroundEndsThroughTheSummary) {
     EXPECT_NE(r.out.find("==========> Vornsafe Backup Summary <=========="), std::string::npos);
     EXPECT_NE(r.out.find("exit=143\n"), std::string::npos) << r.out;
 }
+
+TEST_F(Create, FollowModeAndResetTimes) {
+    mkdir("h", 0755);
+    mkdir("h/dir", 0755);
+    vorntest::write_file("h/file", "target data");
+    ASSERT_EQ(symlink("file", "h/to_file"), 0);
+    ASSERT_EQ(symlink("dir", "h/to_dir"), 0);
+    run_result r = vorn({"cvhf", "h.tar", "h/to_file", "h/to_dir"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    archive a = read("h.tar");
+    ASSERT_EQ(a.members.size(), 2u) << a.error;
+    EXPECT_EQ(a.members[0].type, '\0');
+    EXPECT_EQ(a.members[0].data, "target data");
+    // A link to a directory stays a link: the walk does not follow it.
+    EXPECT_EQ(a.members[1].type, '2');
+    EXPECT_EQ(a.members[1].link, "dir");
+
+    struct timespec old[2] = {{1000000, 0}, {2000000, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, "h/file", old, 0), 0);
+    ASSERT_EQ(vorn({"caf", "a.tar", "h/file"}).status, 0);
+    struct stat st {};
+    stat("h/file", &st);
+    EXPECT_EQ(st.st_atime, 1000000);
+    EXPECT_EQ(st.st_mtime, 2000000);
+}
