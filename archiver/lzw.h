@@ -64,7 +64,8 @@ public:
 };
 
 // ---- Compressor -----------------------------------------------------------
-// Counts of one compressed stream; bytes_out includes the header bytes.
+// Counts of one compressed stream. bytes_out covers the header and every
+// group completed so far; after finish() it is the stream's length.
 struct counts {
     std::uint64_t bytes_in = 0;
     std::uint64_t bytes_out = 0;
@@ -103,7 +104,8 @@ public:
     // complete and decodable. Call it also after a read failure: the
     // stream then holds exactly what was read.
     bool finish();
-    const counts& stream_counts() const;
+    // Counts of the current (or last) stream.
+    counts stream_counts() const;
 
     // The whole job for one open file: begin, read fd in 2,048-byte pieces
     // until its end, finish. On read_failed the stream is finished over the
@@ -114,7 +116,6 @@ private:
     compressor();
     struct state;
     std::unique_ptr<state> s_;
-    mutable counts totals_;
 };
 
 // ---- Decompressor -----------------------------------------------------------

@@ -171,10 +171,7 @@ std::unique_ptr<compressor> compressor::create() {
     return c;
 }
 
-const counts& compressor::stream_counts() const {
-    totals_ = counts{s_->k.bytes_in, s_->k.bytes_out, s_->clears};
-    return totals_;
-}
+counts compressor::stream_counts() const { return counts{s_->k.bytes_in, s_->k.bytes_out, s_->clears}; }
 
 void compressor::begin(output& out) {
     state& s = *s_;
