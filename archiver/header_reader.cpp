@@ -103,9 +103,12 @@ void skip_member_data() {
     g_read.data_blocks = 0;
     if (left == 0) return;
     if (g_read.member.continues && !g_run.verify) {
-        // The rest is skipped on the next volume, which the read asks for.
+        // What is left of this volume is the rest of the extent: the next
+        // read asks for the next volume, whose continuation header follows.
         g_vol.room_left = 0;
         g_vol.unlimited = false;
+        g_vol.next_block = g_run.blocking_factor + 1;
+        return;
     }
     const unsigned factor = g_run.blocking_factor;
     while (left > 0) {
