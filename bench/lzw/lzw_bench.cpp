@@ -4,6 +4,7 @@
 #include "lzw.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -117,13 +118,19 @@ std::uint64_t file_size(const std::string& path) {
 
 void bench(const char* name, const std::string& data, compressor& comp, decompressor& dec) {
     const double mb = double(data.size()) / (1 << 20);
+    // Both sides read the data from a file in /tmp (page cache), ours the
+    // way the member writer does (compress_fd, 2,048-byte reads); the tools'
+    // process start is negligible next to the data.
+    const std::string plain = temp_path("in"), packed = temp_path("z");
+    write_all(plain, data);
     string_output z;
     double ours_c = median_seconds([&] {
         z.data.clear();
         z.data.reserve(data.size() + data.size() / 2);
-        comp.begin(z);
-        comp.feed(reinterpret_cast<const std::uint8_t*>(data.data()), data.size());
-        comp.finish();
+        int fd = open(plain.c_str(), O_RDONLY);
+        int error = 0;
+        comp.compress_fd(fd, z, &error);
+        close(fd);
     });
     null_output sink;
     bool ok = true;
@@ -132,10 +139,6 @@ void bench(const char* name, const std::string& data, compressor& comp, decompre
         ok = ok && dec.decompress(in, sink, std::int64_t(data.size())) == status::ok;
     });
 
-    // The tools read and write files in /tmp (page cache); the child
-    // process start is negligible next to the data.
-    const std::string plain = temp_path("in"), packed = temp_path("z");
-    write_all(plain, data);
     double nc_c = median_seconds([&] { run_line("compress -c -f -b13 < " + plain + " > " + packed); });
     const std::uint64_t nc_size = file_size(packed);
     double nc_d = median_seconds([&] { run_line("compress -dc < " + packed + " > /dev/null"); });
