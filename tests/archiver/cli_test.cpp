@@ -18,6 +18,7 @@ protected:
         dir = vorntest::make_temp_dir();
         ASSERT_EQ(chdir(dir.c_str()), 0);
         vorntest::write_file("file", "some data\n");
+        vorntest::write_file("empty", "");
     }
     std::string dir;
 };
@@ -43,8 +44,8 @@ TEST_F(Cli, BadInputGetsItsMessageAndExitCode) {
         {{"cvfF", "x.tar", "/nonexistent", "file"}, 5, "Using file \"/nonexistent\" for file names to archive\nCannot open...\n"},
         {{"cvf", "x.tar", "-zDATE=123", "file"}, 1, "\nYou have specified the date incorectly\n-zDATE=10/4/1998-10:30\n"},
         {{"-zVERS"}, 0, "Version      : Vornsafe\t02.03.01\t05/14/01\n"},
-        {{"cvfP", "x.tar", "file"}, 1, "needs a part of the archiver not built yet"},
-        {{"tvf", "x.tar"}, 1, "vorn: key letter 't' needs a part of the archiver not built yet\n"},
+        {{"tvf", "/nonexistent.tar"}, 1, "\nvorn: Improper device (floppy/tape/other driver) specified '/nonexistent.tar'\n"},
+        {{"tvf", "empty"}, 3, "\nvorn: NO DATA can be found on this volume!!\n"},
     };
     for (const auto& c : cases) {
         run_result r = vorn(c.words);
