@@ -1,7 +1,8 @@
 #!/bin/sh
 # scripts/demo-job.sh ROOT: the demo's job, run by scripts/demo inside the
 # sandbox: a sample directory is archived with the built `vorn`, which
-# prints a line per member and its summary; then the archive is listed.
+# prints a line per member and its summary; then vorn lists the archive,
+# and GNU tar too (the first 257 bytes of each header are classic tar).
 set -e
 vorn=/usr/lib/vorn/bin/vorn
 demo=/tmp/demo
@@ -19,5 +20,9 @@ echo "== vorn cvf $demo/sample.tar sample"
 "$vorn" cvf "$demo/sample.tar" sample
 
 echo
-echo "== the archive's members, as GNU tar lists them"
+echo "== vorn tvf $demo/sample.tar"
+"$vorn" tvf "$demo/sample.tar"
+
+echo
+echo "== the same archive, as GNU tar lists it"
 tar -tvf "$demo/sample.tar" sample
