@@ -28,8 +28,6 @@ constexpr std::uint64_t frequency_sample = 2000;  // bytes counted before choosi
 constexpr std::size_t read_piece = 2048;
 constexpr std::size_t output_capacity = 16384;
 
-}  // namespace
-
 // The coding state that changes with every byte. feed() works on a local
 // copy so that it stays in registers (byte stores into the output buffer
 // could otherwise alias it).
@@ -94,6 +92,8 @@ struct coder {
     }
 };
 
+}  // namespace
+
 struct compressor::state {
     std::int32_t hash_key[hash_size];  // byte * 8192 + prefix, or -1 when empty
     std::uint16_t hash_code[hash_size];
@@ -114,8 +114,7 @@ struct compressor::state {
 };
 
 void compressor::state::clear_tables(coder& c) {
-    std::memset(hash_key, 0xff, sizeof hash_key);
-    std::memset(hash_code, 0, sizeof hash_code);
+    std::memset(hash_key, 0xff, sizeof hash_key);  // codes of empty slots are never read
     std::memset(shortcut, 0, sizeof shortcut);
     c.next_code = first_code;
 }

@@ -256,6 +256,12 @@ TEST(our_stream_format, pieces_of_any_size_and_reuse_give_the_same_stream) {
         c->finish();
         EXPECT_TRUE(out.data == whole) << "round " << round;
     }
+    // The decoder takes its input in pieces of any size too.
+    for (std::size_t chunk : {1, 7, 512}) {
+        bytes back;
+        EXPECT_EQ(decompress_ours(whole, back, std::int64_t(in.size()), chunk), status::ok);
+        EXPECT_TRUE(back == in) << "pieces of " << chunk;
+    }
 }
 
 TEST(our_stream_format, compress_fd_reads_a_file_and_reports_read_errors) {
