@@ -168,7 +168,8 @@ status decompressor::decompress(input& in, output& out, std::int64_t expected_si
     const unsigned table_end = 1u << max_bits;  // codes are assigned below this
     const unsigned first_free = block_mode ? clear_code + 1 : clear_code;
 
-    // A known length lets a cut-off or padded stream show up as corrupt.
+    // A known length lets a stream cut short, or one decoding to more than
+    // the member holds, show up as corrupt.
     std::uint64_t room = expected_size < 0 ? UINT64_MAX : std::uint64_t(expected_size);
     auto fail = [&s](status st) {
         s.drain();
@@ -178,7 +179,8 @@ status decompressor::decompress(input& in, output& out, std::int64_t expected_si
     // The largest code of a width is 2^width - 1, or the table's end once
     // the width is the declared one, so the width stops there. (A 9-bit
     // stream widens once to 10 when its table fills, as the classic
-    // compress does; one declaring fewer than 9 bits holds only literals.)
+    // compress and gzip read it; one declaring fewer than 9 bits holds only
+    // literals.)
     int width = initial_bits;
     unsigned largest = (1u << initial_bits) - 1;
     unsigned next_free = first_free;
