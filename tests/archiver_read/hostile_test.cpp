@@ -1,0 +1,147 @@
+// Archives are outside input. Restores confined by -zWHERE or A never
+// write, truncate or link anything outside the directory they restore
+// into; such members are reported and the run ends with 15. Compressed
+// members with damaged streams are reported and the next member restores.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "crafted_archive.h"
+#include "read_fixture.h"
+#include "tree_snapshot.h"
+
+namespace read_test {
+namespace {
+
+using vorntest::read_file;
+using vorntest::run_result;
+using vorntest::write_file;
+
+crafted_member file(const std::string& name, const std::string& data) {
+    crafted_member m;
+    m.name = name;
+    m.data = data;
+    return m;
+}
+
+crafted_member link_member(char type, const std::string& name, const std::string& target) {
+    crafted_member m;
+    m.name = name;
+    m.type = type;
+    m.link = target;
+    m.mode = type == '2' ? 0120777 : 0100644;
+    return m;
+}
+
+struct hostile_case {
+    const char* what;
+    std::vector<crafted_member> members;
+    const char* before;   // shell line run in the test directory first
+};
+
+class Hostile : public ReadTree {
+protected:
+    void SetUp() override {
+        ReadTree::SetUp();
+        must("mkdir target outside && echo victim > outside/victim");
+    }
+    // Everything of the test directory but the restore directory itself.
+    std::string outside_state() {
+        must("rm -rf /tmp/h9_state && mkdir /tmp/h9_state && cp -a " + dir + "/. /tmp/h9_state/ && rm -rf /tmp/h9_state/target");
+        return snapshot("/tmp/h9_state");
+    }
+};
+
+TEST_F(Hostile, NothingIsWrittenOutsideTheRestoreDirectory) {
+    const std::string outside = dir + "/outside";
+    const std::vector<hostile_case> cases = {
+        {"dot-dot name", {file("../escape", "x")}, ""},
+        {"dot-dot inside a name", {file("a/../../escape", "x")}, ""},
+        {"dot-dot hard link", {link_member('1', "hl", "../outside/victim")}, ""},
+        {"symlink to an absolute directory, then a file below it",
+         {link_member('2', "lnk", outside), file("lnk/evil", "x")}, ""},
+        {"symlink to the parent, then a file below it", {link_member('2', "up", ".."), file("up/evil", "x")}, ""},
+        {"symlink on disk before the restore", {file("pre/evil", "x"), file("pre/victim", "overwritten")},
+         "ln -s ../outside target/pre"},
+        {"hard link through a symlink", {link_member('2', "lnk", outside), link_member('1', "hl", "lnk/victim")}, ""},
+    };
+    for (const char* key : {"where", "A"}) {
+        for (const hostile_case& c : cases) {
+            SCOPED_TRACE(std::string(key) + ": " + c.what);
+            must("rm -rf target && mkdir target");
+            if (*c.before) must(c.before);
+            write_file("hostile.vorn", craft_archive(c.members));
+            std::string before = outside_state();
+            run_result r;
+            if (std::string(key) == "where") {
+                r = vorn({"xvf", dir + "/hostile.vorn", "-zWHERE=" + dir + "/target"});
+            } else {
+                // A restores below the current directory.
+                ASSERT_EQ(chdir("target"), 0);
+                r = vorn({"xvAf", dir + "/hostile.vorn"});
+                ASSERT_EQ(chdir(dir.c_str()), 0);
+            }
+            EXPECT_EQ(r.status, 15) << r.out;
+            EXPECT_NE(r.out.find("NOT restored"), std::string::npos) << r.out;
+            EXPECT_EQ(outside_state(), before) << r.out;
+            EXPECT_EQ(read_file("outside/victim"), "victim\n");
+            struct stat st {};
+            ASSERT_EQ(stat("outside/victim", &st), 0);
+            EXPECT_EQ(st.st_nlink, 1u);
+        }
+    }
+}
+
+TEST_F(Hostile, MemberOverASymlinkReplacesTheLink) {
+    std::vector<crafted_member> members = {link_member('2', "name", dir + "/outside/victim"),
+                                           file("name", "inside\n")};
+    write_file("over.vorn", craft_archive(members));
+    run_result r = vorn({"xf", "over.vorn", "-zWHERE=target"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(read_file("outside/victim"), "victim\n");
+    EXPECT_EQ(read_file("target/name"), "inside\n");
+    struct stat st {};
+    ASSERT_EQ(lstat("target/name", &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+}
+
+TEST_F(Hostile, AbsoluteSymlinkTargetsAreRestoredAsTheyAre) {
+    write_file("abs.vorn", craft_archive({link_member('2', "etc_link", "/etc/hostname")}));
+    run_result r = vorn({"xf", "abs.vorn", "-zWHERE=target"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    char buf[64] = {};
+    ASSERT_GT(readlink("target/etc_link", buf, sizeof buf - 1), 0);
+    EXPECT_STREQ(buf, "/etc/hostname");
+}
+
+TEST_F(Hostile, DamagedCompressedMemberIsReportedAndTheNextOneRestores) {
+    std::string text;
+    for (int i = 0; i < 4000; ++i) text += "record " + std::to_string(i * 7) + "\n";
+    crafted_member good;
+    good.name = "good.txt";
+    good.data = compress_stream(text);
+    good.full_size = text.size();
+    good.compressed = true;
+    crafted_member damaged = good;
+    damaged.name = "damaged.txt";
+    for (std::size_t i = 2000; i < damaged.data.size(); i += 97) damaged.data[i] = static_cast<char>(0xff);
+    crafted_member plain_marked = good;
+    plain_marked.name = "notastream.txt";
+    plain_marked.data = "this is no compressed stream\n";
+    plain_marked.full_size = plain_marked.data.size();
+    write_file("comp.vorn", craft_archive({good, damaged, plain_marked, file("after.txt", "after\n")}));
+    run_result r = vorn({"xvf", "comp.vorn", "-zWHERE=target"});
+    EXPECT_EQ(r.status, 15) << r.out;
+    EXPECT_EQ(read_file("target/good.txt"), text);
+    EXPECT_NE(r.out.find("damaged.txt, "), std::string::npos);
+    EXPECT_NE(r.out.find("...failed!!\n"), std::string::npos) << r.out;
+    EXPECT_EQ(read_file("target/notastream.txt"), "this is no compressed stream\n");
+    EXPECT_EQ(read_file("target/after.txt"), "after\n");
+    EXPECT_NE(r.out.find("\nWARNING: 2 files INCOMPLETELY restored!\a\n"), std::string::npos) << r.out;
+    // The stored stream is the one compress(1) reads.
+    must("dd if=comp.vorn bs=512 skip=1 count=" + std::to_string((good.data.size() + 511) / 512) +
+         " status=none | head -c " + std::to_string(good.data.size()) + " | gzip -dc > via_gzip.txt");
+    EXPECT_EQ(read_file("via_gzip.txt"), text);
+}
+
+}  // namespace
+}  // namespace read_test

@@ -1,0 +1,195 @@
+// Restores end to end: the built vorn backs up a real tree and restores it
+// in every mode; the restored tree is compared entry by entry (contents,
+// modes, owners, times, link targets, names sharing an inode).
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "read_fixture.h"
+#include "tree_snapshot.h"
+
+namespace read_test {
+namespace {
+
+using vorntest::read_file;
+using vorntest::run_result;
+using vorntest::write_file;
+
+class Restore : public ReadTree {
+protected:
+    void SetUp() override {
+        ReadTree::SetUp();
+        build_tree();
+        back_up("arch.vorn");
+        original = snapshot("src");
+    }
+    std::string original;
+};
+
+TEST_F(Restore, IntoEmptyDirectoryIsIdenticalToTheSource) {
+    ASSERT_EQ(mkdir("out", 0755), 0);
+    run_result r = vorn({"xvf", "arch.vorn", "-zWHERE=out"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(snapshot("out/src"), original);
+    EXPECT_NE(r.out.find("\nWill link to --> src/"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\nFILES successfully restored: "), std::string::npos) << r.out;
+    struct stat st {};
+    ASSERT_EQ(stat("out/src/setuid", &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 04755u);
+    EXPECT_EQ(st.st_uid, 1234u);
+}
+
+TEST_F(Restore, AbsoluteNamesGoBackInPlaceAndWithAUnderTheCurrentDirectory) {
+    run_result r = vorn({"cvf", "abs.vorn", dir + "/src"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    must("rm -rf '" + dir + "/src'");
+    r = vorn({"xf", "abs.vorn"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(snapshot(dir + "/src"), original);
+
+    must("mkdir rel");
+    ASSERT_EQ(chdir("rel"), 0);
+    r = vorn({"xAf", "../abs.vorn"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(snapshot("." + dir + "/src"), original);
+}
+
+TEST_F(Restore, NonDestructiveKeepsEveryExistingName) {
+    must("mkdir out && cd out && " + std::string("/usr/lib/vorn/bin/vorn xf ../arch.vorn >/dev/null"));
+    write_file("out/src/plain.txt", "changed\n");
+    must("rm out/src/big.bin out/src/empty && ln -s missing out/src/empty");
+    run_result r = vorn({"xNf", "arch.vorn", "-zWHERE=out"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(read_file("out/src/plain.txt"), "changed\n");
+    EXPECT_EQ(read_file("out/src/big.bin"), pseudo_random(300000, 7));
+    struct stat st {};
+    ASSERT_EQ(lstat("out/src/empty", &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << "a dangling symbolic link counts as an existing name";
+}
+
+TEST_F(Restore, UpdateReplacesOnlyOlderFiles) {
+    must("mkdir out && cd out && /usr/lib/vorn/bin/vorn xf ../arch.vorn >/dev/null");
+    write_file("out/src/plain.txt", "newer on disk\n");                 // mtime now: newer
+    write_file("out/src/big.bin", "older on disk\n");
+    must("touch -d @1000 out/src/big.bin");
+    run_result r = vorn({"xUf", "arch.vorn", "-zWHERE=out"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(read_file("out/src/plain.txt"), "newer on disk\n");
+    EXPECT_EQ(read_file("out/src/big.bin"), pseudo_random(300000, 7));
+}
+
+TEST_F(Restore, InteractiveRenameRestoresUnderTheNewName) {
+    must("mkdir -p out/src");
+    write_file("out/src/plain.txt", "keep me\n");
+    run_result r = vorn({"xNwf", "arch.vorn", "-zWHERE=out", "src/plain.txt"}, "r\n~/renamed.txt\ny\n");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(read_file("out/src/plain.txt"), "keep me\n");
+    EXPECT_EQ(read_file("out/src/renamed.txt"), "hello\n");
+    EXPECT_NE(r.out.find("^--> About to overwrite file!!"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("For example: ~/apple would restore /usr/tmp/banana as /usr/tmp/apple\n"), std::string::npos);
+    EXPECT_NE(r.out.find("\nRestoring: src/plain.txt as --> src/renamed.txt\n"), std::string::npos) << r.out;
+}
+
+TEST_F(Restore, InteractiveOverwriteReplacesTheFile) {
+    must("mkdir -p out/src");
+    write_file("out/src/plain.txt", "old\n");
+    run_result r = vorn({"xNwf", "arch.vorn", "-zWHERE=out", "src/plain.txt"}, "o\n");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(read_file("out/src/plain.txt"), "hello\n");
+}
+
+TEST_F(Restore, FlatAndTrimmedNames) {
+    run_result r = vorn({"xf", "arch.vorn", "-zWHERE=flat", "-zFLAT", "src/deep/a/b/c/file", "src/plain.txt"});
+    EXPECT_EQ(r.status, 2) << "the WHERE directory must exist\n" << r.out;
+    must("mkdir flat trim");
+    r = vorn({"xf", "arch.vorn", "-zWHERE=flat", "-zFLAT", "src/deep/a/b/c/file", "src/plain.txt"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(read_file("flat/file"), "deep\n");
+    EXPECT_EQ(read_file("flat/plain.txt"), "hello\n");
+
+    r = vorn({"xf", "arch.vorn", "-zWHERE=trim", "-zTRIM8", "src/alphabetical_directory/file_with_long_name"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(read_file("trim/src/alphabet/file_wit"), "trim me\n");
+}
+
+TEST_F(Restore, RequestedNamesAndTheStopWord) {
+    must("mkdir out");
+    run_result r = vorn({"xvf", "arch.vorn", "-zWHERE=out", "-zSTOP", "src/plain.txt", "src/odd"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("                ***>  All requested files found  <*** \n"), std::string::npos) << r.out;
+    EXPECT_EQ(read_file("out/src/odd"), "odd owners\n");
+
+    r = vorn({"xvf", "arch.vorn", "-zWHERE=out", "src/not-there"});
+    EXPECT_EQ(r.status, 15) << r.out;
+    EXPECT_NE(r.out.find("\nWARNING: 1 file NOT restored!\a\nFiles Requested: 1\t\tFiles Restored:  0\n"),
+              std::string::npos)
+        << r.out;
+}
+
+TEST_F(Restore, HardLinkWhoseTargetWasNotRestored) {
+    must("mkdir out");
+    // Only the second name of the inode: its target is not on disk.
+    run_result r = vorn({"xvf", "arch.vorn", "-zWHERE=out", "src/deep/hard3"});
+    if (r.out.find("Will link to --> ") == std::string::npos) GTEST_SKIP() << "hard3 was archived first";
+    EXPECT_NE(r.out.find("You must restore "), std::string::npos) << r.out;
+    EXPECT_EQ(r.status, 15) << r.out;
+}
+
+TEST_F(Restore, ExistingSymlinkIsReplacedNotWrittenThrough) {
+    must("mkdir -p out/src victim");
+    write_file("victim/plain.txt", "victim\n");
+    must("ln -s ../../victim/plain.txt out/src/plain.txt");
+    run_result r = vorn({"xf", "arch.vorn", "-zWHERE=out", "src/plain.txt"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(read_file("victim/plain.txt"), "victim\n");
+    struct stat st {};
+    ASSERT_EQ(lstat("out/src/plain.txt", &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(read_file("out/src/plain.txt"), "hello\n");
+}
+
+TEST_F(Restore, MadeParentsAreNotWorldWritable) {
+    must("mkdir out");
+    run_result r = vorn({"xf", "arch.vorn", "-zWHERE=out", "src/deep/a/b/c/file"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    for (const char* d : {"out/src", "out/src/deep", "out/src/deep/a/b/c"}) {
+        struct stat st {};
+        ASSERT_EQ(stat(d, &st), 0) << d;
+        EXPECT_EQ(st.st_mode & 0002, 0u) << d;
+    }
+}
+
+TEST_F(Restore, ArchiveMadeByGnuTarInTheClassicFormat) {
+    must("tar --format=v7 -b 20 -cf gnu.tar src/plain.txt src/deep src/rel_link src/big.bin src/hard2 src/odd");
+    must("mkdir out");
+    run_result r = vorn({"xvfb", "gnu.tar", "20", "-zWHERE=out"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    must("mkdir only && cd src && cp -a --parents plain.txt deep rel_link big.bin hard2 odd ../only");
+    std::string want = snapshot("only"), got = snapshot("out/src");
+    EXPECT_EQ(got, want);
+}
+
+TEST_F(Restore, VolumesChangedByScript) {
+    write_file("f1", pseudo_random(150000, 1));
+    write_file("f2", pseudo_random(90000, 2));
+    write_file("f3", "small\n");
+    for (const char* key : {"cvfk", "cvnfk"}) {
+        must("rm -f vol*.tar && rm -rf out && mkdir out");
+        run_result r = vorn({key, "vol.tar", "100", "f1", "f2", "f3"}, "", {"SWITCH_VOL_CMD=mv vol.tar vol%v.tar"});
+        ASSERT_EQ(r.status, 0) << r.out;
+        must("mv vol.tar vol3.tar && cp vol1.tar vol.tar");
+        std::string next = "SWITCH_VOL_CMD=n=%v; cp " + dir + "/vol$((n+1)).tar " + dir + "/vol.tar";
+        r = vorn({"xvfk", dir + "/vol.tar", "100", "-zWHERE=out"}, "", {next});
+        EXPECT_EQ(r.status, 0) << key << "\n" << r.out;
+        EXPECT_EQ(read_file("out/f1"), read_file("f1")) << key;
+        EXPECT_EQ(read_file("out/f2"), read_file("f2")) << key;
+        EXPECT_EQ(read_file("out/f3"), "small\n") << key;
+        must("cp vol1.tar vol.tar");
+        r = vorn({"TTfk", dir + "/vol.tar", "100"}, "", {next});
+        EXPECT_EQ(r.status, 0) << key << "\n" << r.out;
+        EXPECT_NE(r.out.find("All files match using byte by byte comparison!!"), std::string::npos) << r.out;
+    }
+}
+
+}  // namespace
+}  // namespace read_test

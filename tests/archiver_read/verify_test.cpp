@@ -1,0 +1,129 @@
+// Bit-level verification (TT) of an unchanged and of a changed tree: the
+// marks on the output, the change report and the result codes.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "crafted_archive.h"
+#include "read_fixture.h"
+#include "tree_snapshot.h"
+
+namespace read_test {
+namespace {
+
+using vorntest::read_file;
+using vorntest::run_result;
+using vorntest::write_file;
+
+class Verify : public ReadTree {
+protected:
+    void SetUp() override {
+        ReadTree::SetUp();
+        build_tree();
+        back_up("arch.vorn");
+        env = {"CHANGEDIR=" + dir, "CHANGEFILE=changes"};
+    }
+    run_result verify(std::vector<std::string> names = {}) {
+        std::vector<std::string> words = {"TTf", "arch.vorn"};
+        words.insert(words.end(), names.begin(), names.end());
+        return vorn(words, "", env);
+    }
+    std::vector<std::string> env;
+};
+
+TEST_F(Verify, UnchangedTreePasses) {
+    run_result r = verify();
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out.rfind("VERIFYING  FILES...(Byte by Byte File Comparison)\n", 0), 0u) << r.out;
+    EXPECT_NE(r.out.find(", 586 blocks  <V>\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\nSUMMARY: Byte by Byte Verification\a\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\t All files match using byte by byte comparison!!\n"), std::string::npos) << r.out;
+    EXPECT_EQ(read_file(dir + "/changes"), "");
+}
+
+TEST_F(Verify, FlippedByteFailsWithItsKilobyte) {
+    std::string data = read_file("src/big.bin");
+    data[2999] ^= 1;   // the 3,000th byte
+    write_file("src/big.bin", data);
+    must("touch -d @1600000000 src/big.bin");
+    run_result r = verify();
+    EXPECT_EQ(r.status, 14) << r.out;
+    EXPECT_NE(r.out.find(", 586 blocks  <!Byte>\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\t 1 file failed verification!!\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\t See the file: '" + dir + "/changes' for details\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\t Byte by Byte Verification FAILED!!\n"), std::string::npos) << r.out;
+    std::string changes = read_file(dir + "/changes");
+    // Of the three names of the inode, the one archived with the data is compared.
+    EXPECT_NE(changes.find(", 586 blocks <!Byte>\n\t==> Bytes differ at kilobyte 3\n"), std::string::npos)
+        << changes;
+}
+
+TEST_F(Verify, ChangeReportOfEveryKind) {
+    write_file("src/plain.txt", "HELLO\n");               // newer, same size
+    write_file("src/odd", "ODD OWNERS\n");                // different, older
+    must("touch -d @1000 src/odd");
+    write_file("src/deep/a/b/c/file", "deeper\n");        // other size
+    must("touch -d @1600000000 src/deep/a/b/c/file");
+    must("rm src/rel_link && ln -s elsewhere src/rel_link");
+    run_result r = verify();
+    std::string changes = read_file(dir + "/changes");
+    EXPECT_NE(r.out.find("src/plain.txt, 1 blocks  <!Date>\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("src/odd, 1 blocks  <!Clock>\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("src/deep/a/b/c/file, 1 blocks  <!Size>\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("src/rel_link, 0 blocks \nSymbolic link to ===> plain.txt <!Symlink>\n"), std::string::npos)
+        << r.out;
+    EXPECT_NE(changes.find("src/plain.txt, 1 blocks <!Date> \n\t==> Archive   date: "), std::string::npos) << changes;
+    EXPECT_NE(changes.find("src/odd, 1 blocks <!Clock>\n\t==> Archive   date: "), std::string::npos) << changes;
+    EXPECT_NE(changes.find("src/deep/a/b/c/file, 1 blocks <!Size changed> \n"
+                           "\t==> Disk file has been replaced by a different version or may be corrupt\n"
+                           "\t==> Archive   size: 5 bytes\n\t==> Disk file size: 7 bytes\n"),
+              std::string::npos)
+        << changes;
+    EXPECT_NE(changes.find("src/rel_link, 0 blocks <!Symlink>\n\t==> Archive symbolic link to --> plain.txt\n"
+                           "\t==> Disk    symbolic link to --> elsewhere\n"),
+              std::string::npos)
+        << changes;
+    // Date and size changes alone do not fail the run.
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("\t No integrity problems were encountered\n"), std::string::npos) << r.out;
+}
+
+TEST_F(Verify, FromAnotherDirectoryNothingIsChecked) {
+    must("mkdir elsewhere");
+    ASSERT_EQ(chdir("elsewhere"), 0);
+    run_result r = vorn({"TTf", "../arch.vorn", "src/plain.txt", "src/odd"}, "", env);
+    EXPECT_EQ(r.status, 13) << r.out;
+    EXPECT_NE(r.out.find("\t NO FILES were actually checked!!\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\nSUMMARY: Selective Byte by Byte Verification\a\n"), std::string::npos) << r.out;
+}
+
+TEST_F(Verify, NoChangeFileNamesDevNull) {
+    write_file("src/plain.txt", "HELLO\n");
+    run_result r = vorn({"TTf", "arch.vorn"}, "", {"CHANGEFILE=NONE"});
+    EXPECT_NE(r.out.find("\t See the file: '/dev/null' for details\n"), std::string::npos) << r.out;
+}
+
+TEST_F(Verify, CompressedMemberIsDecodedAgainstTheDisk) {
+    std::string text;
+    for (int i = 0; i < 3000; ++i) text += "line " + std::to_string(i) + "\n";
+    crafted_member m;
+    m.name = "comp.txt";
+    m.data = compress_stream(text);
+    m.full_size = text.size();
+    m.compressed = true;
+    write_file("comp.vorn", craft_archive({m}));
+    write_file("comp.txt", text);
+    must("touch -d @1700000000 comp.txt");
+    run_result r = vorn({"TTf", "comp.vorn"}, "", env);
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("(compressed) <V>"), std::string::npos) << r.out;
+
+    text[5000] = '#';
+    write_file("comp.txt", text);
+    must("touch -d @1700000000 comp.txt");
+    r = vorn({"TTf", "comp.vorn"}, "", env);
+    EXPECT_EQ(r.status, 14) << r.out;
+    EXPECT_NE(read_file(dir + "/changes").find("\t==> Bytes differ at kilobyte 5\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace read_test
