@@ -45,7 +45,13 @@ run_result run(const std::vector<std::string>& argv, const std::string& input,
     run_result r;
     size_t written = 0;
     int in_fd = in[1];
-    if (input.empty()) { close(in_fd); in_fd = -1; }
+    if (input.empty()) {
+        close(in_fd);
+        in_fd = -1;
+    } else {
+        // Never block on a child that is busy writing its own output.
+        fcntl(in_fd, F_SETFL, fcntl(in_fd, F_GETFL) | O_NONBLOCK);
+    }
     int out_fd = out[0], err_fd = err[0];
     while (out_fd >= 0 || err_fd >= 0) {
         struct pollfd fds[3] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}, {in_fd, POLLOUT, 0}};
@@ -69,7 +75,8 @@ run_result run(const std::vector<std::string>& argv, const std::string& input,
         if (in_fd >= 0 && (fds[2].revents & (POLLOUT | POLLERR | POLLHUP))) {
             ssize_t put = write(in_fd, input.data() + written, input.size() - written);
             if (put > 0) written += static_cast<size_t>(put);
-            if (put <= 0 || written == input.size()) { close(in_fd); in_fd = -1; }
+            bool would_block = put < 0 && (errno == EAGAIN || errno == EINTR);
+            if ((put <= 0 && !would_block) || written == input.size()) { close(in_fd); in_fd = -1; }
         }
     }
     if (in_fd >= 0) close(in_fd);
