@@ -272,7 +272,7 @@ bool restore_node(const parent_dir& p, const decoded_header& m) {
 
 // Copies the member's data into fd, across its extents. A write that
 // fails ends the run (exit 7).
-void copy_member_data(int fd, const std::string& name, member_reader& reader) {
+void restore_data(int fd, const std::string& name, member_reader& reader) {
     const unsigned char* span;
     std::size_t n;
     while ((n = reader.next(&span)) > 0) {
@@ -408,7 +408,7 @@ bool restore_data_member(const parent_dir& p, const decoded_header& m, const std
             verbose_message("%s", ok ? msg::success : msg::failed_bell);
             if (!ok) ++g_rs.incomplete;
         } else {
-            copy_member_data(fd, name, reader);
+            restore_data(fd, name, reader);
         }
     }
     if (virtual_file) {

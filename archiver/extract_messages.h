@@ -9,6 +9,7 @@ namespace vorn::msg {
 inline constexpr char member_blocks[] = "%s, %lu blocks ";
 inline constexpr char continued_from[] = "(Continued from volume %d )";
 inline constexpr char remainder_on[] = "\n(remainder on Vol %d )";
+inline constexpr char remainder_on_verify[] = "\n(Remainder on Vol %d )";
 inline constexpr char raw_device[] = "(Raw Device) ";
 inline constexpr char virtual_file[] = "(Virtual file) ";
 inline constexpr char incomplete[] = "(Incomplete) ";

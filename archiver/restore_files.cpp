@@ -244,16 +244,19 @@ int dos_text(const parent_dir& p) {
     return 1;
 }
 
+int move_aside(const parent_dir& p) {
+    // A running program keeps its copy of the old file: it is renamed
+    // aside and that name removed, never written over.
+    std::string aside = temporary_leaf(p, "lib.so.");
+    if (renameat(p.fd, p.leaf.c_str(), p.fd, aside.c_str()) != 0) return -1;
+    unlinkat(p.fd, aside.c_str(), 0);
+    return 0;
+}
+
 int replace_library(const parent_dir& p, const std::string& name) {
     if (p.leaf.find(".so") == std::string::npos) return 0;
     if (faccessat(p.fd, p.leaf.c_str(), R_OK, AT_SYMLINK_NOFOLLOW) != 0) return 0;
-    // A running program keeps its copy of the old library: it is renamed
-    // aside and the new name removed, never written over.
-    std::string aside = temporary_leaf(p, "lib.so.");
-    if (renameat(p.fd, p.leaf.c_str(), p.fd, aside.c_str()) == 0) {
-        unlinkat(p.fd, aside.c_str(), 0);
-        return 0;
-    }
+    if (move_aside(p) == 0) return 0;
     if (name.find("libc") != std::string::npos || name.find("socket") != std::string::npos ||
         name.find("nsl") != std::string::npos)
         error_message("%s", msg::library_rename_failed);

@@ -99,5 +99,8 @@ private:
 // out of the way before the new file is written; -1 when that fails (the
 // member is then not restored).
 int replace_library(const parent_dir& p, const std::string& name);
+// Renames the leaf to a unique name beside it and removes that name; -1
+// when the rename fails.
+int move_aside(const parent_dir& p);
 
 }  // namespace vorn

@@ -147,25 +147,56 @@ int verify_compressed(int fd, lzw::decompressor& decoder) {
     return -1;
 }
 
+// The disk file read in large pieces, handed out as the archive's spans
+// need them.
+class disk_pieces {
+public:
+    explicit disk_pieces(int fd) : fd_(fd), buf_(disk_piece) {}
+    // Up to n bytes at *data; fewer only at the end of the file; -1 when a
+    // read fails.
+    ssize_t take(std::size_t n, const unsigned char** data) {
+        if (len_ - pos_ < n && !ended_) {
+            std::memmove(buf_.data(), buf_.data() + pos_, len_ - pos_);
+            len_ -= pos_;
+            pos_ = 0;
+            if (buf_.size() < n) buf_.resize(n);
+            ssize_t r = read_full(fd_, buf_.data() + len_, buf_.size() - len_);
+            if (r < 0) return -1;
+            if (len_ + static_cast<std::size_t>(r) < buf_.size()) ended_ = true;
+            len_ += static_cast<std::size_t>(r);
+        }
+        std::size_t give = std::min(n, len_ - pos_);
+        *data = buf_.data() + pos_;
+        pos_ += give;
+        return static_cast<ssize_t>(give);
+    }
+
+private:
+    int fd_;
+    std::vector<unsigned char> buf_;
+    std::size_t pos_ = 0, len_ = 0;
+    bool ended_ = false;
+};
+
 int verify_plain(int fd, const std::string& name) {
     bool differs = false;
     member_reader::hooks hooks;
     hooks.before_switch = [&differs] {
         if (!differs) message("%s", msg::mark_verified);
-        message("\n(Remainder on Vol %d )", static_cast<int>(g_vol.volume_number) + 1);
+        message(msg::remainder_on_verify, static_cast<int>(g_vol.volume_number) + 1);
     };
     hooks.after_switch = [&name] {
         message(msg::more_blocks, name.c_str(), static_cast<unsigned long>(g_read.data_blocks),
                 static_cast<int>(g_vol.volume_number) - 1);
     };
     member_reader reader(hooks);
-    std::vector<unsigned char> disk(disk_piece);
+    disk_pieces disk(fd);
     unsigned long long position = 0;
     const unsigned char* span;
     std::size_t n;
     while ((n = reader.next(&span)) > 0) {
-        if (disk.size() < n) disk.resize(n);
-        ssize_t got = read_full(fd, disk.data(), n);
+        const unsigned char* on_disk = nullptr;
+        ssize_t got = disk.take(n, &on_disk);
         if (got < 0) {
             error_message("%s", msg::cannot_access_disk);
             not_checked(errno);
@@ -175,9 +206,9 @@ int verify_plain(int fd, const std::string& name) {
         }
         std::size_t have = static_cast<std::size_t>(got);
         if (!differs) {
-            auto mismatch = std::mismatch(span, span + std::min(have, n), disk.data());
+            auto mismatch = std::mismatch(span, span + have, on_disk);
             std::size_t at = static_cast<std::size_t>(mismatch.first - span);
-            if (at < std::min(have, n)) {
+            if (at < have) {
                 differs = true;
                 g_flags.byte_diff = true;
                 g_flags.kilobyte = difference_kilobyte(position + at, position + have);
