@@ -1,7 +1,7 @@
 #include "resource/utility.h"
 
 #include "base/base.h"
-#include "runner/machine_info.h"
+#include "config/vorn_vars.h"
 #include "runner/unicmd.h"
 
 bool utility_reply::get(const std::string& name, std::string& out) const {
@@ -35,15 +35,24 @@ std::string unquoted(const std::string& value) {
     return value.substr(start, end == std::string::npos ? std::string::npos : end - start);
 }
 
-// The runner's view of a machine's installation answers until the machine
-// variables take over the same seam.
-bool machine_vornbin(const char* machine, std::string& out) {
-    out = the_machine_info().vornbin(machine);
+namespace {
+
+// A directory of the machine's variables; they are given back at once.
+bool machine_dir(const char* machine, const char* (vorn_vars::*getter)() const,
+                 std::string& out) {
+    vorn_vars* vars = vorn_vars::get_vorn_vars(machine);
+    const char* dir = vars ? (vars->*getter)() : nullptr;
+    out = dir ? dir : "";
+    if (vars) pconfig::free_pconfig(vars);
     return !out.empty();
 }
 
+}  // namespace
+
+bool machine_vornbin(const char* machine, std::string& out) {
+    return machine_dir(machine, &vorn_vars::get_vornbin, out);
+}
+
 bool machine_vornsys(const char* machine, std::string& out) {
-    init_base_config();
-    out = base_cfg.VORNSYS;
-    return !out.empty();
+    return machine_dir(machine, &vorn_vars::get_vornsys, out);
 }

@@ -5,6 +5,7 @@
 
 #include "resource/command_template.h"
 #include "resource/resource.h"
+#include "testsupport.h"
 
 namespace {
 
@@ -150,4 +151,14 @@ TEST(ResourceTemplates, TypeChangeClearsTemplates) {
     EXPECT_EQ(r->get_template(7, TEMPLATE_WRITE), "");
     EXPECT_EQ(r->get_volsz(), 665984);
     EXPECT_EQ(r->get_seek(), 1);
+}
+
+TEST(ResourceTemplates, BinDirectoryComesFromTheMachineVariables) {
+    // Written before the first use of the library in this process.
+    vorntest::sh("mkdir -p /etc/default");
+    vorntest::write_file("/etc/default/vorn.cfg", "VORNDIR=/opt/v\n");
+    resource* r = resource::get_resource("localhost:cdrom!cdw8");
+    r->set_wcmd(2, "%p/vorn.tape -arg %b -w %r");
+    ASSERT_NE(r->get_wcmd(2), nullptr);
+    EXPECT_EQ(std::string(r->get_wcmd(2)), "/opt/v/bin/vorn.tape -arg 64 -w localhost:cdw8");
 }
