@@ -214,3 +214,41 @@ TEST(EngineExit, RemovingTheRootEndsTheProcess) {
 }
 
 }  // namespace
+
+namespace {
+
+// A walk goes on correctly while the catalog is searched and changed
+// elsewhere between its steps (nothing it stands on is reused under it).
+TEST_F(Engine, WalkSurvivesChangesBetweenSteps) {
+    dbfs_handle h;
+    ASSERT_EQ(dbfs_create(file, 5, 6, 4, h), 0);
+    for (int i = 0; i < 40; ++i) {
+        ASSERT_EQ(dbfs_put(h, "walked/d" + std::to_string(i % 4) + "/f" + std::to_string(i), "WWWW", 1), 0);
+    }
+    ASSERT_EQ(dbfs_close(h), 0);
+    ASSERT_EQ(dbfs_open(file, h), 0);
+    dbfs_cursor c;
+    ASSERT_EQ(dbfs_walk_start(h, "walked", c), 0);
+    std::vector<std::string> seen;
+    int step = 0;
+    while (dbfs_walk_next(h, c, false) == 0) {
+        seen.push_back(c.path);
+        for (int j = 0; j < 50; ++j)
+            ASSERT_EQ(dbfs_put(h, "other/x" + std::to_string(step) + "/y" + std::to_string(j), "OOOO", 1), 0);
+        dbfs_get(h, "other/x0/y1", nullptr);
+        if (step == 3) {
+            ASSERT_EQ(dbfs_delete(h, "walked/d1/f5"), 0);  // not reached yet: passed over
+        }
+        ++step;
+    }
+    std::vector<std::string> expected;
+    for (int d = 0; d < 4; ++d) {
+        expected.push_back("/d" + std::to_string(d));
+        for (int i = d; i < 40; i += 4)
+            if (!(d == 1 && i == 5)) expected.push_back("/d" + std::to_string(d) + "/f" + std::to_string(i));
+    }
+    EXPECT_EQ(seen, expected);
+    dbfs_close(h);
+}
+
+}  // namespace

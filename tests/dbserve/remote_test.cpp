@@ -112,7 +112,13 @@ protected:
 
 TEST_F(Remote, SameResultsLocallyThroughServerAndOnBeta) {
     std::string local = run_table(vorntest::make_temp_dir() + "/local.cat");
-    EXPECT_NE(local.find("entry 82 0 a 13"), std::string::npos) << local;
+    // What the table must give, wherever the catalog is.
+    for (const char* line : {"find a 0: b=/b=42424242 c=/b/c=43434343 d=/d=44444444 free 0\n",  // recursive
+                             "find a 0: b=/b=42424242 d=/d=44444444 free 0\n",  // not recursive
+                             "find a/b/c 0: free 0\n", "find missing 1: free 0\n", "children 100\n",
+                             "remove 011\n", "entry 82 0 a 13 00000000\n", "entry 99999 1 \n",
+                             "get  0 00000000\n", "block 0 0\n", "block 0 3000\n", "get 01\n"})
+        EXPECT_NE(local.find(line), std::string::npos) << line << local;
 
     rmt_database here;
     std::string path = vorntest::make_temp_dir() + "/served.cat";
