@@ -383,14 +383,20 @@ bool restore_data_member(const parent_dir& p, const decoded_header& m, const std
         }
     }
     int fd = pipe_fd;
-    if (!virtual_file) {
+    struct stat existing {};
+    // A raw device image goes back into the device it was read from.
+    bool into_device = m.type == hdr::type_raw && leaf_status(p, existing) &&
+                       (S_ISBLK(existing.st_mode) || S_ISCHR(existing.st_mode));
+    if (into_device) {
+        fd = openat(p.fd, p.leaf.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+    } else if (!virtual_file) {
         if (replace_library(p, name) != 0) return false;
         clear_leaf(p, false);
         fd = create_file(p);
-        if (fd < 0) {
-            error_message(msg::cannot_create, name.c_str());
-            return false;
-        }
+    }
+    if (fd < 0) {
+        error_message(msg::cannot_create, name.c_str());
+        return false;
     }
     *consumed = true;
     if (m.compressed) {
@@ -419,7 +425,7 @@ bool restore_data_member(const parent_dir& p, const decoded_header& m, const std
         set_leaf_attributes(p, attributes_of(m));
         return true;
     }
-    set_fd_attributes(fd, attributes_of(m));
+    if (!into_device) set_fd_attributes(fd, attributes_of(m));
     close(fd);
     if ((m.fields.flags & 3) != 0 && g_run.dos_conversion && is_text_file(p)) {
         verbose_message("%s", msg::dos_conversion);

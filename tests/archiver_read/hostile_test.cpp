@@ -145,3 +145,21 @@ TEST_F(Hostile, DamagedCompressedMemberIsReportedAndTheNextOneRestores) {
 
 }  // namespace
 }  // namespace read_test
+
+namespace read_test {
+namespace {
+
+TEST_F(Hostile, RawDeviceImageGoesBackIntoTheExistingDevice) {
+    if (vorntest::sh("mknod target/null c 1 3").status != 0) GTEST_SKIP() << "no device nodes in this sandbox";
+    crafted_member raw = file("null", std::string(1024, 'r'));
+    raw.type = 'R';
+    write_file("raw.vorn", craft_archive({raw}));
+    run_result r = vorn({"xf", "raw.vorn", "-zWHERE=target"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    struct stat st {};
+    ASSERT_EQ(lstat("target/null", &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode)) << "the device node was replaced";
+}
+
+}  // namespace
+}  // namespace read_test
