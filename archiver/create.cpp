@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "exclusions.h"
+#include "file_lock.h"
 #include "header.h"
 #include "header_format.h"
 #include "link_map.h"
@@ -101,10 +102,14 @@ void build_header() {
     }
 }
 
+}  // namespace
+
 void write_header() {
     build_header();
     put_bytes(g_create.header, hdr::block_size);
 }
+
+namespace {
 
 void archive_directory_entry(const std::string& name) {
     if (!selected(g_create.st)) return;
@@ -286,6 +291,14 @@ int archive_member(const std::string& name) {
             if (st.st_nlink > 1) forget_link(st.st_dev, st.st_ino);
             return 1;
         }
+        if (g_run.lock_level != 0) {
+            int locked = lock_file(fd, name);
+            if (locked == lock_skip) {
+                close(fd);
+                return 1;
+            }
+            if (locked == lock_system_failure) ++g_create.lock_failures;
+        }
         // Read-ahead hint only where it pays: one call less per small file.
         if (g_create.size > (1u << 20)) posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
         g_create.total_bytes += static_cast<double>(g_create.full_size);
@@ -298,8 +311,9 @@ int archive_member(const std::string& name) {
             g_create.member_open = false;
         }
         close(fd);
-        if (g_create.extent_no != 0) rewrite_header(2);
-        pad_block();
+        // The compressor rewrites and pads its own member.
+        if (!stored && g_create.extent_no != 0) rewrite_header(2);
+        if (!stored) pad_block();
         if (g_run.reset_times) reset_times(name, st);
     }
     volume_report();

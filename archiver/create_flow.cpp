@@ -7,6 +7,7 @@
 
 #include "create.h"
 #include "exclusions.h"
+#include "file_lock.h"
 #include "link_map.h"
 #include "messages.h"
 #include "run_state.h"
@@ -55,6 +56,7 @@ void create_archive() {
         archive_name(name);
     }
     if (exit_code() == 0) archive_names_file();
+    if (exit_code() == 0) retry_locked_files();
     if (const char* last = std::getenv("LAST_FILE")) {
         if (*last && exit_code() == 0) {
             flush_carbon_copy();

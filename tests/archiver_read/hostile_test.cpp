@@ -111,6 +111,13 @@ TEST_F(Hostile, AbsoluteSymlinkTargetsAreRestoredAsTheyAre) {
     char buf[64] = {};
     ASSERT_GT(readlink("target/etc_link", buf, sizeof buf - 1), 0);
     EXPECT_STREQ(buf, "/etc/hostname");
+
+    must("rm target/etc_link");
+    r = vorn({"xf", "abs.vorn", "-zWHERE=target", "-zSYMLINK_ADJ=/mnt/old"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    char adjusted[64] = {};
+    ASSERT_GT(readlink("target/etc_link", adjusted, sizeof adjusted - 1), 0);
+    EXPECT_STREQ(adjusted, "/mnt/old/etc/hostname");
 }
 
 TEST_F(Hostile, DamagedCompressedMemberIsReportedAndTheNextOneRestores) {

@@ -78,6 +78,18 @@ TEST_F(Restore, UpdateReplacesOnlyOlderFiles) {
     EXPECT_EQ(read_file("out/src/big.bin"), pseudo_random(300000, 7));
 }
 
+TEST_F(Restore, DateWordsSelectByModificationTime) {
+    write_file("reference", "");
+    must("touch -d @1550000000 reference && mkdir after before");
+    run_result r = vorn({"xf", "arch.vorn", "-zWHERE=after", "-zDATE=" + dir + "/reference", "src/plain.txt", "src/odd"});
+    EXPECT_EQ(r.status, 15) << r.out;   // plain.txt is older: not restored
+    EXPECT_EQ(read_file("after/src/odd"), "odd owners\n");
+    EXPECT_EQ(access("after/src/plain.txt", F_OK), -1);
+    r = vorn({"xf", "arch.vorn", "-zWHERE=before", "-zDATEBEFORE=" + dir + "/reference", "src/plain.txt"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(read_file("before/src/plain.txt"), "hello\n");
+}
+
 TEST_F(Restore, InteractiveRenameRestoresUnderTheNewName) {
     must("mkdir -p out/src");
     write_file("out/src/plain.txt", "keep me\n");
