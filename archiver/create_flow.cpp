@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "compress_member.h"
 #include "create.h"
 #include "exclusions.h"
 #include "file_lock.h"
@@ -44,6 +45,11 @@ void archive_names_file() {
 }  // namespace
 
 void create_archive() {
+    if (g_run.compression && !alloc_compress_table()) {
+        std::fprintf(stderr, msg::no_memory, static_cast<int>(g_run.blocking_factor));
+        std::fprintf(stderr, "%s", msg::no_memory_hint);
+        std::exit(8);
+    }
     if (const char* first = std::getenv("FIRST_FILE")) {
         if (*first) {
             archive_single(first);
