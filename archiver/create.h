@@ -54,6 +54,10 @@ int archive_member(const std::string& name);
 // LAST_FILE), then the summary; does not return.
 [[noreturn]] void create_archive();
 
+// Builds the header of the current member from g_create and appends it,
+// remembering where it sits for the header rewrite.
+void write_header();
+
 // The header rewrite: mode 1 when a member is cut at the end of a volume,
 // mode 2 after the last extent of a split member or a shortened member.
 // True when the header was rewritten.
@@ -64,7 +68,8 @@ void write_master_stamp(time_t start);
 time_t read_incremental_reference();
 
 // Compressed-member writer, installed by the compression code: returns -1
-// when the file is to be stored plainly, 0 when the member was written.
+// when the file is to be stored plainly, 0 when the member was written
+// (header rewritten, data padded); the caller closes fd.
 using compressor_fn = int (*)(int fd);
 extern compressor_fn g_compressor;
 

@@ -1,0 +1,223 @@
+#include "compress_member.h"
+
+#include <errno.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "compress_member_messages.h"
+#include "create.h"
+#include "exclusions.h"
+#include "header.h"
+#include "header_format.h"
+#include "lzw.h"
+#include "messages.h"
+#include "replies.h"
+#include "run_state.h"
+#include "signals.h"
+#include "volume.h"
+
+namespace vorn {
+
+namespace {
+
+constexpr std::size_t max_words = 40;
+constexpr std::size_t read_piece = 2048;
+
+std::unique_ptr<lzw::compressor> g_coder;
+std::vector<std::string> g_excluded;    // COMP_EXCL patterns
+std::vector<std::string> g_suffixes;    // compared with the text from the last "."
+
+// Appends the blank- or tab-separated words of an environment variable,
+// while the list holds fewer than max_words.
+void add_words(std::vector<std::string>& list, const char* variable) {
+    const char* text = std::getenv(variable);
+    if (!text) return;
+    std::string word;
+    for (const char* p = text;; ++p) {
+        if (*p == ' ' || *p == '\t' || *p == '\0') {
+            if (!word.empty() && list.size() < max_words) list.push_back(word);
+            word.clear();
+            if (*p == '\0') break;
+        } else {
+            word += *p;
+        }
+    }
+}
+
+// The archive stream as the compressor's sink. The member's compressed
+// length grows before the bytes go out, so that a volume change on the
+// way (header rewrite of the extent) sees every byte already handed over.
+class record_output : public lzw::output {
+public:
+    bool write(const std::uint8_t* data, std::size_t n) override {
+        g_create.compressed_total += n;
+        put_bytes(data, n);
+        return true;
+    }
+};
+
+// Zero bytes to the next block boundary; the member's data is complete,
+// so a volume change this causes must not split it.
+void pad_member() {
+    g_create.member_open = false;
+    bool saved = g_vol.split_allowed;
+    g_vol.split_allowed = false;
+    pad_block();
+    g_vol.split_allowed = saved;
+}
+
+void compressed_volume_report() {
+    if (!g_vol.report_pending) return;
+    g_vol.report_pending = false;
+    if (g_vol.unlimited)
+        message(msg::vol_unknown, size_text(g_vol.written_this_volume, 1, 0, 0).c_str());
+    else if (g_vol.room_left <= 200000)
+        message(msg::vol_k_compressed, static_cast<unsigned long>(g_vol.room_left / 2));
+    else
+        message(msg::vol_mb_compressed, static_cast<unsigned long>(g_vol.room_left / 2048));
+}
+
+// Compresses the file into the archive stream, at most the size the
+// member announces (a file growing meanwhile is cut there, as plain
+// members are). 0 on success, 1 when a read failed (error in *err).
+int compress_stream(int fd, int* err) {
+    record_output out;
+    g_coder->begin(out);
+    std::uint8_t piece[read_piece];
+    unsigned long long left = g_create.full_size;
+    while (left > 0) {
+        poll_signals();
+        std::size_t want = left < sizeof piece ? static_cast<std::size_t>(left) : sizeof piece;
+        ssize_t got = read(fd, piece, want);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            *err = errno;
+            g_coder->finish();
+            return 1;
+        }
+        if (got == 0) break;
+        g_coder->feed(piece, static_cast<std::size_t>(got));
+        left -= static_cast<unsigned long long>(got);
+    }
+    g_coder->finish();
+    lzw::counts c = g_coder->stream_counts();
+    verbose_message(msg::compressed_blocks, static_cast<unsigned long>(c.blocks()), c.saving_percent());
+    return 0;
+}
+
+// The file ended before the size its header announces: the header's full
+// size becomes what was read, so the member decodes to a consistent file.
+void note_shortened() {
+    unsigned long long read_bytes = g_coder->stream_counts().bytes_in;
+    if (read_bytes >= g_create.full_size) return;
+    message(msg::shortened, g_create.name.c_str(), static_cast<unsigned long>(g_create.full_size - read_bytes));
+    message("%s", msg::adjusted);
+    ++g_create.read_errors;
+    g_create.full_size = read_bytes;
+    put_number(g_create.header + hdr::full_size, hdr::full_size_len, read_bytes);
+}
+
+// Access denied before any data (typically a file on another machine the
+// super-user may not read): the member goes, or is left without data.
+void withdraw_member() {
+    verbose_message("%s", msg::remote_access_denied);
+    ++g_create.errors;
+    g_vol.pos -= lzw::stream_header_size;
+    g_create.compressed_total = 0;
+    if (g_vol.device_pos == g_create.header_record_pos && g_vol.pos >= g_create.header_offset + hdr::block_size) {
+        g_vol.pos = g_create.header_offset;
+        g_create.member_open = false;
+    } else {
+        ++g_create.read_errors;
+        message("%s", msg::unobtainable_empty);
+        rewrite_header(2);
+        pad_member();
+    }
+    g_create.compressing = false;
+}
+
+// Any other read failure: the member keeps what was produced, as type "I".
+void incomplete_member(int err) {
+    g_create.header[hdr::type] = hdr::type_incomplete;
+    rewrite_header(2);
+    pad_member();
+    g_create.compressing = false;
+    verbose_message("%s", msg::compress_failed);
+    errno = err;
+    error_message(msg::hard_read_error, err, g_create.name.c_str());
+    message("%s", msg::file_incomplete);
+    ++g_create.read_errors;
+    message("%s", msg::continue_backup);
+    if (!ask_yes_no(true)) archiver_exit(6);
+}
+
+}  // namespace
+
+bool alloc_compress_table() {
+    if (g_coder) return true;
+    g_coder = lzw::compressor::create();
+    if (!g_coder) return false;
+    add_words(g_excluded, "COMP_EXCL");
+    g_suffixes = {".Z", ".z", ".zoo", ".arc", ".zip", ".gz", ".gif", ".jpg", ".tif"};
+    add_words(g_suffixes, "SUFFIXES");
+    g_compressor = compress_file;
+    return true;
+}
+
+plain_reason compress_exclusion(const std::string& name, unsigned mode, std::string* suffix) {
+    if (!g_run.compress_executables && (mode & 0100)) return plain_reason::executable;
+    for (const std::string& pattern : g_excluded)
+        if (covers(pattern, name)) return plain_reason::excluded;
+    std::string::size_type dot = name.rfind('.');
+    if (dot != std::string::npos) {
+        std::string tail = name.substr(dot);
+        for (const std::string& s : g_suffixes)
+            if (tail == s) {
+                if (suffix) *suffix = s;
+                return plain_reason::suffix;
+            }
+    }
+    return plain_reason::none;
+}
+
+int compress_file(int fd) {
+    // A header that cannot be rewritten would keep the size 0 in front of
+    // the stream: such a device gets the file plainly.
+    if (!g_run.pack && !g_vol.device_seeks) return -1;
+    std::string suffix;
+    switch (compress_exclusion(g_create.name, g_create.st.st_mode, &suffix)) {
+    case plain_reason::none: break;
+    case plain_reason::suffix: verbose_message(msg::will_not_compress, suffix.c_str()); return -1;
+    default: return -1;
+    }
+
+    g_create.compressing = true;
+    g_create.size = 0;
+    g_create.split_bytes = 0;
+    g_create.compressed_total = 0;
+    write_header();
+    g_create.member_open = true;
+    verbose_message("%s", msg::compressing);
+    flush_messages();
+
+    int err = 0;
+    if (compress_stream(fd, &err) != 0) {
+        if (err == EACCES && g_create.compressed_total == lzw::stream_header_size)
+            withdraw_member();
+        else
+            incomplete_member(err);
+        return 0;
+    }
+    note_shortened();
+    rewrite_header(2);
+    pad_member();
+    g_create.compressing = false;
+    compressed_volume_report();
+    return 0;
+}
+
+}  // namespace vorn

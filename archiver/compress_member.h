@@ -1,0 +1,32 @@
+// Compressed members: which files are stored compressed, and the writer
+// that compresses a file straight into the archive stream (the LZW codec
+// of lzw.h) and then rewrites the member's header with the compressed
+// length. A member whose stream comes out larger than the file stays
+// compressed: its stream is already in the archive, and the progress line
+// shows the negative saving.
+#pragma once
+
+#include <string>
+
+namespace vorn {
+
+// Reads COMP_EXCL and SUFFIXES, allocates the compressor once for the run
+// and installs compress_file as the creation's compressor. False when
+// memory is short (the run then ends with its out-of-memory message).
+bool alloc_compress_table();
+
+// Why a file is stored plainly; none when it is to be compressed.
+enum class plain_reason { none, executable, excluded, suffix };
+// The rules in order: the owner-execute bit (unless Z), the COMP_EXCL
+// patterns (name-matching rule of the exclusions), the suffix list (".Z",
+// ".gz", ... and the words of SUFFIXES). suffix receives the entry that
+// matched.
+plain_reason compress_exclusion(const std::string& name, unsigned mode, std::string* suffix);
+
+// The creation's compressor for the current member (g_create): -1 when the
+// file is to be archived plainly, 0 when the member was written —
+// completely, incompletely (type "I") or not at all (access denied). The
+// descriptor stays open: the caller closes it.
+int compress_file(int fd);
+
+}  // namespace vorn
