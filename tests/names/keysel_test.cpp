@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "list_texts.h"
+
 #include <algorithm>
 
 #include "catalog/database.h"
@@ -17,12 +19,6 @@ names sorted(names v) {
     return v;
 }
 
-names texts(stringlist& l) {
-    names out;
-    for (int i = 0; const char* t = l.get(i); i++)
-        out.push_back(t);
-    return out;
-}
 
 // A real catalog file holding the given keys (leaves unless a key below
 // them is listed too).

@@ -1,15 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "list_texts.h"
+
 #include "names/namelist.h"
 
 namespace {
 
-std::vector<std::string> texts(stringlist& l) {
-    std::vector<std::string> out;
-    for (int i = 0; const char* t = l.get(i); i++)
-        out.push_back(t);
-    return out;
-}
 
 using names = std::vector<std::string>;
 

@@ -1,16 +1,12 @@
 #include <gtest/gtest.h>
 
+#include "list_texts.h"
+
 #include "names/stringlist.h"
 #include "testsupport.h"
 
 namespace {
 
-std::vector<std::string> texts(stringlist& l) {
-    std::vector<std::string> out;
-    for (int i = 0; const char* t = l.get(i); i++)
-        out.push_back(t);
-    return out;
-}
 
 TEST(StringList, GetWalksNonEmptySlots) {
     verbatim_stringlist l;
