@@ -6,6 +6,7 @@
 
 #include "device.h"
 #include "io_retry.h"
+#include "scsi_transport.h"
 
 namespace vorn {
 
@@ -16,6 +17,9 @@ public:
     fd_device(int fd, bool owns) : fd_(fd), owns_(owns) {
         struct stat st {};
         if (fstat(fd, &st) == 0) mode_ = st.st_mode;
+        // A tape is known by its answer to the tape status request: the
+        // virtual tape of the tests is a FUSE file, not a character device.
+        tape_ = !S_ISFIFO(mode_) && !S_ISSOCK(mode_) && !S_ISDIR(mode_) && is_tape_drive(fd);
     }
     ~fd_device() override { close(); }
 
@@ -35,11 +39,11 @@ public:
         return r;
     }
     bool is_fifo() const override { return S_ISFIFO(mode_) || S_ISSOCK(mode_); }
-    bool is_char_device() const override { return S_ISCHR(mode_); }
-    bool is_regular_file() const override { return S_ISREG(mode_); }
+    bool is_char_device() const override { return S_ISCHR(mode_) || tape_; }
+    bool is_regular_file() const override { return S_ISREG(mode_) && !tape_; }
     // A tape answers lseek with success without moving: only files and
     // block devices really seek.
-    bool can_seek() const override { return S_ISREG(mode_) || S_ISBLK(mode_); }
+    bool can_seek() const override { return (S_ISREG(mode_) && !tape_) || S_ISBLK(mode_); }
     bool is_command() const override { return false; }
     int descriptor() const override { return fd_; }
 
@@ -47,6 +51,7 @@ private:
     int fd_;
     bool owns_;
     mode_t mode_ = 0;
+    bool tape_ = false;
 };
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "command_line.h"
 #include "create.h"
 #include "device_table.h"
+#include "double_buffer.h"
 #include "exclusions.h"
 #include "extract.h"
 #include "header_reader.h"
@@ -237,7 +238,6 @@ void vorn_run(int argc, char** argv) {
     parse_command_line(argc, argv);
     for (int i = 0; i < argc; ++i) g_run.argv.push_back(argv[i]);
     if (g_run.pack) not_available('P');
-    if (g_run.double_buffering) not_available('S');
 
     if (g_run.carbon_copy) open_carbon_copy(argc, argv);
     bool creating = g_run.create || g_run.append;
@@ -249,11 +249,24 @@ void vorn_run(int argc, char** argv) {
 
     set_up_drives();
     g_run.compression = (g_run.pack || g_run.seeking) && !g_run.no_compression;
+    // The writer owns the device: no seeking back to rewrite headers, so
+    // compressed members go through the pipe queue.
+    if (g_run.compression && g_run.double_buffering && creating) {
+        g_run.pack = true;
+        g_run.seeking = false;
+    }
     install_signal_handlers();
     if (!allocate_record_buffer()) {
         std::fprintf(stderr, msg::no_memory, static_cast<int>(g_run.blocking_factor));
         std::fprintf(stderr, "%s", msg::no_memory_hint);
         std::exit(8);
+    }
+    if (g_run.double_buffering && creating) {
+        const char* z = std::getenv("ZBUFFERS");
+        if (g_run.buffer_count == 5 && z) g_run.buffer_count = std::atoi(z);
+        if (g_run.buffer_count < 1) g_run.buffer_count = 5;
+        message(msg::double_buffering, g_run.buffer_count);
+        buffers_init(g_run.buffer_count);
     }
     struct stat dot {};
     g_run.symlinks_supported = lstat(".", &dot) == 0;

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "device_table.h"
+#include "double_buffer.h"
 #include "header.h"
 #include "header_format.h"
 #include "messages.h"
@@ -132,6 +133,12 @@ void count_record() {
 
 void write_record() {
     if (g_run.swab) swap_pairs(g_vol.buffer.data(), g_vol.record_bytes);
+    if (g_run.double_buffering && (g_run.create || g_run.append)) {
+        buffers_put(g_vol.buffer.data(), g_vol.record_bytes);
+        g_vol.record_full = false;
+        g_vol.device_pos += static_cast<long long>(g_vol.record_bytes);
+        return;
+    }
     for (;;) {
         errno = 0;
         ssize_t r = g_vol.dev->write(g_vol.buffer.data(), g_vol.record_bytes);
@@ -351,6 +358,7 @@ void open_volume(const std::string& name, int flags) {
 }
 
 int close_volume() {
+    buffers_drain();  // the writer finishes before the device closes
     if (!g_vol.dev) return 0;
     if (g_vol.dev->is_command() && (g_run.create || g_run.append) && exit_code() == 0) {
         const char* delay = std::getenv("NET_DELAY");
