@@ -216,6 +216,8 @@ inline constexpr char automatic_switch[] = "\nAUTOMATIC SWITCH TO VOLUME: %d ON 
 inline constexpr char running_switch[] = "\nRunning SWITCH_VOL_CMD: %s\n";
 inline constexpr char switch_failed[] = "\nvorn: SWITCH_VOL_CMD failed [Exit=100] - must quit!\n";
 inline constexpr char switch_error[] = "\nvorn: SWITCH_VOL_CMD failed [Exit=%d] - must quit!\n";
+inline constexpr char switch_signal[] = "\nvorn: SWITCH_VOL_CMD failed [Signal=%d] - must quit!\n";
+inline constexpr char switch_not_started[] = "\nvorn: SWITCH_VOL_CMD could not be started - must quit!\n";
 inline constexpr char put_reply[] = "\n(Put your reply in \"/dev/vorn_listen\"    )";
 inline constexpr char put_reply_example[] = "\n(    eg.  echo y  >/dev/vorn_listen      )\n";
 inline constexpr char no_reply_background[] = "\nvorn: Running as background task and cannot get a reply\n";

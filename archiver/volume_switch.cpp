@@ -7,6 +7,7 @@
 #include <ctime>
 #include <string>
 
+#include "header_reader.h"
 #include "member_split.h"
 #include "messages.h"
 #include "replies.h"
@@ -18,48 +19,108 @@ namespace vorn {
 
 namespace {
 
-// "%t" becomes the device name (quoted when it holds shell characters),
-// "%v" the volume just finished; at most 1023 characters.
-std::string expand_switch_cmd(const char* tmpl) {
+constexpr int max_unrecognised = 26;
+constexpr int ctrl_w = 0x17;
+
+// Prints the change prompt; false when no answer is needed (the second
+// drive takes over automatically).
+bool volume_prompt() {
+    int v = static_cast<int>(g_vol.volume_number);
+    if (g_vol.two_drives && g_vol.current_drive == 1) {
+        message(msg::automatic_switch, v + 1, g_vol.device_name.c_str());
+        return false;
+    }
+    if (g_vol.two_drives)
+        message(msg::remove_volumes, v - 1, v, v + 1, v + 2);
+    else
+        message(msg::remove_volume, v, v + 1);
+    flush_messages();
+    return true;
+}
+
+[[noreturn]] void refuse() {
+    flush_messages();
+    std::exit(2);
+}
+
+// SWITCH_VOL_CMD in place of the operator's answer: 'y' or 'q'.
+int switch_answer(const char* tmpl) {
+    std::string line = expand_switch_cmd(tmpl, g_vol.device_name, g_vol.volume_number);
+    message(msg::running_switch, line.c_str());
+    flush_messages();
+    switch_result r = run_switch_cmd(line);
+    switch (r.outcome) {
+    case switch_outcome::ready: return 'y';
+    case switch_outcome::refused: message("%s", msg::switch_failed); break;
+    case switch_outcome::failed:
+        if (r.signalled)
+            message(msg::switch_signal, r.code);
+        else if (r.code < 0)
+            error_message("%s", msg::switch_not_started);
+        else
+            message(msg::switch_error, r.code);
+        break;
+    }
+    return 'q';
+}
+
+bool refusal(int answer) {
+    return answer == ctrl_w || answer == 'Q' || answer == 'X' || answer == 'n' || answer == 'q' || answer == 'x';
+}
+
+// The prompt and answer loop; returns once the next volume is in place.
+void wait_for_volume() {
+    if (!volume_prompt()) return;
+    int default_answer = g_run.background ? 'q' : 'a';
+    for (int unrecognised = 0;;) {
+        const char* cmd = std::getenv("SWITCH_VOL_CMD");
+        int answer = cmd ? switch_answer(cmd) : ask_char(default_answer);
+        if (refusal(answer)) refuse();
+        if (answer == 'y' || answer == 'Y') return;
+        if (++unrecognised >= max_unrecognised) refuse();
+        volume_prompt();
+    }
+}
+
+}  // namespace
+
+std::string expand_switch_cmd(const std::string& tmpl, const std::string& device, unsigned volume) {
     std::string out;
-    for (const char* p = tmpl; *p && out.size() < 1023; ++p) {
-        if (p[0] == '%' && p[1] == 't') {
-            out += shell_word(g_vol.device_name);
-            ++p;
-        } else if (p[0] == '%' && p[1] == 'v') {
-            out += std::to_string(g_vol.volume_number);
-            ++p;
+    for (std::size_t i = 0; i < tmpl.size() && out.size() < 1023; ++i) {
+        char next = i + 1 < tmpl.size() ? tmpl[i + 1] : '\0';
+        if (tmpl[i] == '%' && next == 't') {
+            out += shell_word(device);
+            ++i;
+        } else if (tmpl[i] == '%' && next == 'v') {
+            out += std::to_string(volume);
+            ++i;
         } else {
-            out += *p;
+            out += tmpl[i];
         }
     }
     if (out.size() > 1023) out.resize(1023);
     return out;
 }
 
-// Prints the change prompt; false when no answer is needed (the second
-// drive takes over automatically).
-bool volume_prompt() {
-    unsigned v = g_vol.volume_number;
-    if (g_vol.two_drives && g_vol.current_drive == 1) {
-        message(msg::automatic_switch, static_cast<int>(v + 1), g_vol.device_name.c_str());
-        return false;
+switch_result run_switch_cmd(const std::string& line) {
+    switch_result r;
+    int status = std::system(line.c_str());
+    if (status == -1) return r;
+    if (WIFSIGNALED(status)) {
+        r.signalled = true;
+        r.code = WTERMSIG(status);
+        return r;
     }
-    if (g_vol.two_drives)
-        message(msg::remove_volumes, static_cast<int>(v - 1), static_cast<int>(v), static_cast<int>(v + 1),
-                static_cast<int>(v + 2));
-    else
-        message(msg::remove_volume, static_cast<int>(v), static_cast<int>(v + 1));
-    flush_messages();
-    return true;
+    if (!WIFEXITED(status)) return r;
+    r.code = WEXITSTATUS(status);
+    if (r.code == 0) r.outcome = switch_outcome::ready;
+    else if (r.code == 100) r.outcome = switch_outcome::refused;
+    return r;
 }
-
-}  // namespace
 
 void next_volume() {
     g_vol.switching = true;
-    time_t now = std::time(nullptr);
-    g_vol.transfer_seconds += static_cast<double>(now - g_vol.segment_start);
+    g_vol.transfer_seconds += static_cast<double>(std::time(nullptr) - g_vol.segment_start);
 
     bool continuation = false;
     if (g_run.create && g_run.seeking && g_vol.device_seeks && g_vol.split_allowed) {
@@ -75,41 +136,7 @@ void next_volume() {
         g_vol.device_name = g_run.drives[g_vol.current_drive].name;
     }
 
-    if (volume_prompt()) {
-        int answer = g_run.background ? 'q' : 'a';
-        for (int tries = 0;; ++tries) {
-            if (const char* cmd = std::getenv("SWITCH_VOL_CMD")) {
-                std::string line = expand_switch_cmd(cmd);
-                message(msg::running_switch, line.c_str());
-                flush_messages();
-                int status = std::system(line.c_str());
-                int code = (status >= 0 && WIFEXITED(status)) ? WEXITSTATUS(status) : -1;
-                if (code == 100) {
-                    message("%s", msg::switch_failed);
-                    answer = 'q';
-                } else if (code != 0) {
-                    // Only a clean exit means the next volume is in place:
-                    // anything else must not let the run overwrite a volume.
-                    message(msg::switch_error, code);
-                    answer = 'q';
-                } else {
-                    answer = 'y';
-                }
-            } else {
-                answer = ask_char(g_run.background ? 'q' : 'a');
-            }
-            if (answer == 0x17 || answer == 'Q' || answer == 'X' || answer == 'n' || answer == 'q' || answer == 'x') {
-                flush_messages();
-                std::exit(2);
-            }
-            if (answer == 'y' || answer == 'Y') break;
-            if (tries >= 25) {
-                flush_messages();
-                std::exit(2);
-            }
-            volume_prompt();
-        }
-    }
+    wait_for_volume();
 
     const drive& d = g_run.drives[g_vol.current_drive];
     if (was_open) open_volume(g_vol.device_name, g_vol.open_flags);
@@ -117,6 +144,10 @@ void next_volume() {
     g_vol.unlimited = d.unlimited;
     g_vol.written_before += g_vol.written_this_volume;
     g_vol.written_this_volume = 0;
+    // The first header read from the new volume must carry the next
+    // number: a volume given out of order is noticed there.
+    g_read.previous_volume = g_vol.volume_number;
+    g_read.check = reader_state::volume_check::armed;
     ++g_vol.volume_number;
     if (continuation) write_continuation_header();
     g_vol.segment_start = std::time(nullptr);
