@@ -11,6 +11,7 @@
 #include "file_lock.h"
 #include "link_map.h"
 #include "messages.h"
+#include "raw_device.h"
 #include "run_state.h"
 #include "summary.h"
 
@@ -62,6 +63,7 @@ void create_archive() {
         archive_name(name);
     }
     if (exit_code() == 0) archive_names_file();
+    if (exit_code() == 0) archive_raw_devices();
     if (exit_code() == 0) retry_locked_files();
     if (const char* last = std::getenv("LAST_FILE")) {
         if (*last && exit_code() == 0) {

@@ -179,7 +179,6 @@ void open_archive_for_creation() {
     }
     if (const char* label = std::getenv("TAPE_LABEL"))
         if (std::strcmp(label, "NO") != 0) not_available("TAPE_LABEL");
-    if (!g_run.raw_devices.empty()) not_available("-zDEV");
     g_vol.segment_start = std::time(nullptr);
     create_archive();
 }
