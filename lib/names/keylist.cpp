@@ -10,11 +10,12 @@ keylist::~keylist() {
 }
 
 void keylist::set_database(database* db) {
-    if (db_)
+    if (db_ && holds_reference_)
         db_->release();
     db_ = db;
-    if (db_)
-        db_->acquire();
+    // A reference that could not be taken (the catalog failed to reopen) is
+    // not given back later, so another holder's reference is never dropped.
+    holds_reference_ = db_ && db_->acquire() == 0;
 }
 
 int keylist::store(int slot, const char* text) {

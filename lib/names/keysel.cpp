@@ -116,6 +116,10 @@ int keysel::walk(const char* name, int prefix) {
 }
 
 void keysel::walk_components(const std::string& path, size_t start, int prefix) {
+    if (!db_) {
+        result_->clear();  // nothing to select from
+        return;
+    }
     std::vector<std::string> keys = keys_of(result_);
     // A key that already reaches as deep as the component (a walk that
     // continues one which listed a directory's entries) is kept as it is.

@@ -145,5 +145,6 @@ public:
 
 private:
     database* db_ = nullptr;
+    bool holds_reference_ = false;
     std::string prefix_;
 };
