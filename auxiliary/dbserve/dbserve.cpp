@@ -16,6 +16,10 @@ namespace {
 
 void send_string(db_channel& ch, const char* text) { ch.put_string(text ? text : ""); }
 
+// The root cannot be removed; a client asking for it gets a failure, and
+// the server does not end.
+bool names_root(const std::string& key) { return key.find_first_not_of('/') == std::string::npos; }
+
 }  // namespace
 
 void dbserve_serve(database& db, db_channel& ch) {
@@ -45,7 +49,7 @@ void dbserve_serve(database& db, db_channel& ch) {
         case DB_REMOVE:
             ch.get_string(key, DBSERVE_KEY_MAX);
             if (ch.failed()) return;
-            result = db.remove(key);
+            result = names_root(key) ? 1 : db.remove(key);
             break;
         case DB_SET_USER_BLOCK: {
             size_t n = ch.get_length(dbfs_format::MAX_USER_BLOCK);

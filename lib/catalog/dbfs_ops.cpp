@@ -59,7 +59,7 @@ std::vector<uint8_t> cluster_bytes(const dbfs_state& s, const dbfs_dir& d, size_
     for (unsigned i = 0; i < n; ++i) put32(t + 4 * i, d.child[k * n + i]);
     put32(t + 4 * n, k + 1 < d.offsets.size() ? d.offsets[k + 1] : d.continuation);
     put32(t + 4 * n + 4, d.parents[k]);
-    memcpy(t + 4 * n + 8, d.keys.data() + k * n * kb, size_t(n) * kb);
+    if (kb) memcpy(t + 4 * n + 8, d.keys.data() + k * n * kb, size_t(n) * kb);
     if (s.name_sums) memcpy(t + 4 * n + 8 + size_t(n) * kb, d.sums.data() + k * n, n);
     return b;
 }

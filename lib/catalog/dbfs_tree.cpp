@@ -170,6 +170,7 @@ int entry_info(dbfs_state& s, uint32_t number, dbfs_named& out) {
 }
 
 std::string key_part(const dbfs_state& s, const dbfs_dir& d, uint32_t pos) {
+    if (s.key_bytes == 0) return std::string();
     const char* k = reinterpret_cast<const char*>(d.keys.data()) + size_t(pos) * s.key_bytes;
     return std::string(k, strnlen(k, s.key_bytes));
 }
