@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -76,7 +77,8 @@ int read_reply(int default_answer) {
     if (line.size() == 1 && !std::isdigit(static_cast<unsigned char>(line[0])))
         return static_cast<unsigned char>(line[0]);
     long n = std::strtol(line.c_str(), nullptr, 10);
-    return n < 0 ? default_answer : static_cast<int>(n);
+    if (n < 0) return default_answer;
+    return n > INT_MAX ? INT_MAX : static_cast<int>(n);
 }
 
 int ask_char(int default_answer) {

@@ -39,6 +39,13 @@ void exclude_names() {
         flush_messages();
         char line[402];
         if (!std::fgets(line, sizeof line, stdin)) return;
+        if (!std::strchr(line, '\n')) {
+            // The rest of an over-long line is dropped, never taken as a
+            // further name.
+            int c;
+            while ((c = std::getchar()) != EOF && c != '\n') {
+            }
+        }
         line[std::strcspn(line, "\n")] = '\0';
         if (line[0] == '\0' || std::strcmp(line, "q") == 0) return;
         add_exclusion(line);
