@@ -189,7 +189,8 @@ TEST_F(Restore, VolumesChangedByScript) {
         must("rm -f vol*.tar && rm -rf out && mkdir out");
         run_result r = vorn({key, "vol.tar", "100", "f1", "f2", "f3"}, "", {"SWITCH_VOL_CMD=mv vol.tar vol%v.tar"});
         ASSERT_EQ(r.status, 0) << r.out;
-        must("mv vol.tar vol3.tar && cp vol1.tar vol.tar");
+        // The last volume keeps the device name; before it vol1.tar, vol2.tar, ...
+        must("n=1; while [ -e vol$n.tar ]; do n=$((n+1)); done; mv vol.tar vol$n.tar && cp vol1.tar vol.tar");
         std::string next = "SWITCH_VOL_CMD=n=%v; cp " + dir + "/vol$((n+1)).tar " + dir + "/vol.tar";
         r = vorn({"xvfk", dir + "/vol.tar", "100", "-zWHERE=out"}, "", {next});
         EXPECT_EQ(r.status, 0) << key << "\n" << r.out;
