@@ -16,6 +16,7 @@
 #include "device_table.h"
 #include "double_buffer.h"
 #include "exclusions.h"
+#include "fast_seek.h"
 #include "extract.h"
 #include "header_reader.h"
 #include "list_archive.h"
@@ -24,6 +25,7 @@
 #include "replies.h"
 #include "run_state.h"
 #include "signals.h"
+#include "tape_label.h"
 #include "volume.h"
 #include "vorn.h"
 
@@ -177,9 +179,8 @@ void open_archive_for_creation() {
         position_after_last_member();
         verbose_message("%s", msg::adding_to_end);
     }
-    if (const char* label = std::getenv("TAPE_LABEL"))
-        if (std::strcmp(label, "NO") != 0) not_available("TAPE_LABEL");
     g_vol.segment_start = std::time(nullptr);
+    archive_tape_label();
     create_archive();
 }
 
@@ -214,8 +215,8 @@ void open_archive_for_reading() {
 }
 
 [[noreturn]] void reading_path() {
-    if (!g_run.fast_seek.empty()) not_available("-zFASTSEEK");
     open_archive_for_reading();
+    fast_seek_before_reading();
     if (!g_run.where_dir.empty()) {
         if (chdir(g_run.where_dir.c_str()) != 0) {
             error_message(msg::cannot_chdir, g_run.where_dir.c_str());
