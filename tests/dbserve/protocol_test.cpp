@@ -47,6 +47,7 @@ TEST_F(Protocol, GoldenConversation) {
                            byte(20) +                                         //
                            byte(30) + lng(156) + byte(1) +                    // get_entry with data
                            byte(30) + lng(156) + byte(0) +                    // without
+                           byte(18) + str("/") +                              // the root: refused
                            byte(18) + str("etc/passwd") +                     // remove
                            byte(30) + lng(156) + byte(0) +                    // removed entry
                            byte(29) + byte(17) + str("never read");
@@ -67,6 +68,7 @@ TEST_F(Protocol, GoldenConversation) {
                              lng(0) + byte(0) +
                              "ABCD" + lng(82) + str("passwd") + byte(0) +
                              lng(82) + str("passwd") + byte(0) +
+                             byte(1) +
                              byte(0) +
                              lng(0) + str("") + byte(1);
     auto r = run({SERVER, "-create", "4", cat}, in);
@@ -130,6 +132,19 @@ TEST_F(Protocol, BrokenRequests) {
         EXPECT_EQ(dbfs_get(h, "etc/passwd", nullptr), 1);
         EXPECT_EQ(dbfs_user_block_length(h), 0u);
     }
+}
+
+TEST_F(Protocol, ServesArchiveCatalogNames) {
+    dbfs_handle h;
+    ASSERT_EQ(dbfs_create(cat, 5, 6, 4, h), 0);
+    ASSERT_EQ(dbfs_put(h, "etc/passwd", "PWPW", 1), 0);
+    ASSERT_EQ(dbfs_close(h), 0);
+    // Without a label the keys are looked up from the catalog's root.
+    auto r = run({SERVER, "localhost:archive(" + cat + ")"}, byte(28) + byte(17) + str("etc/passwd") + byte(29));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, byte(27) + byte(0) + lng(4) + "PWPW" + byte(0));
+    r = run({SERVER, "-create", "4", "localhost:archive(" + cat + ")"}, byte(28) + byte(29));
+    EXPECT_EQ(r.status, 44);  // archive catalogs are never created
 }
 
 TEST_F(Protocol, CatalogNameIsNotShellText) {
