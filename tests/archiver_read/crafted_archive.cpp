@@ -40,7 +40,7 @@ std::string craft_archive(const std::vector<crafted_member>& members) {
         block[vorn::hdr::type] = static_cast<unsigned char>(m.type);
         vorn::header_fields f;
         f.mode = m.mode;
-        f.size = m.data.size();
+        f.size = m.declared_size ? m.declared_size : m.data.size();
         f.full_size = m.full_size ? m.full_size : m.data.size();
         f.mtime = 1700000000;
         f.compress_mark = m.compressed ? vorn::hdr::compressed_mark : 0;

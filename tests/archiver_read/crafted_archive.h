@@ -15,6 +15,7 @@ struct crafted_member {
     unsigned mode = 0100644;
     unsigned long long full_size = 0;   // 0: the data's size
     bool compressed = false;      // marked compressed (data holds the stream)
+    unsigned long long declared_size = 0;   // size field when not 0 (a damaged size)
 };
 
 // The whole archive: headers, data padded to 512 bytes, the end block and

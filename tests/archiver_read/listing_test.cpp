@@ -4,6 +4,7 @@
 
 #include <ctime>
 
+#include "crafted_archive.h"
 #include "read_fixture.h"
 #include "tree_snapshot.h"
 
@@ -69,7 +70,12 @@ TEST_F(Listing, CutOffOrRandomArchivesEndWithAnErrorNotACrash) {
     std::string a = vorntest::read_file("l.vorn");
     vorntest::write_file("cut.vorn", a.substr(0, 512 * 3 + 100));
     vorntest::write_file("random.vorn", pseudo_random(30 * 512 * 2, 99));
-    for (const char* name : {"cut.vorn", "random.vorn"}) {
+    crafted_member huge;
+    huge.name = "huge";
+    huge.data = "short";
+    huge.declared_size = 1ULL << 32;
+    vorntest::write_file("size.vorn", craft_archive({huge}));
+    for (const char* name : {"cut.vorn", "random.vorn", "size.vorn"}) {
         run_result r = vorn({"tf", name}, "n\n");
         EXPECT_GT(r.status, 0) << name << "\n" << r.out;
         EXPECT_LT(r.status, 128) << name << "\n" << r.out;

@@ -39,6 +39,19 @@ TEST_F(Restore, IntoEmptyDirectoryIsIdenticalToTheSource) {
     EXPECT_EQ(st.st_uid, 1234u);
 }
 
+TEST_F(Restore, CompressedMembersOfASeekingArchiveRestoreIdentically) {
+    run_result r = vorn({"cvnf", "packed.vorn", "src"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    r = vorn({"tf", "packed.vorn"});
+    EXPECT_NE(r.out.find("(compressed) "), std::string::npos) << r.out;
+    ASSERT_EQ(mkdir("out", 0755), 0);
+    r = vorn({"xf", "packed.vorn", "-zWHERE=out"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(snapshot("out/src"), original);
+    r = vorn({"TTf", "packed.vorn"}, "", {"CHANGEDIR=" + dir});
+    EXPECT_EQ(r.status, 0) << r.out;
+}
+
 TEST_F(Restore, AbsoluteNamesGoBackInPlaceAndWithAUnderTheCurrentDirectory) {
     run_result r = vorn({"cvf", "abs.vorn", dir + "/src"});
     ASSERT_EQ(r.status, 0) << r.out;
