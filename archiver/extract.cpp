@@ -208,6 +208,12 @@ bool restore_hard_link(const parent_dir& p, const std::string& name, const std::
         verbose_message(msg::restore_first, link.c_str());
         return false;
     }
+    struct stat here {};
+    if (leaf_status(p, here) && here.st_dev == st.st_dev && here.st_ino == st.st_ino) {
+        // Already the same file: removing the name first would lose it.
+        verbose_message("%s", msg::link_done);
+        return true;
+    }
     clear_leaf(p, false);
     if (linkat(target.fd, target.leaf.c_str(), p.fd, p.leaf.c_str(), 0) == 0) {
         verbose_message("%s", msg::link_done);

@@ -170,3 +170,19 @@ TEST_F(Hostile, RawDeviceImageGoesBackIntoTheExistingDevice) {
 
 }  // namespace
 }  // namespace read_test
+
+namespace read_test {
+namespace {
+
+TEST_F(Hostile, HardLinkToItselfOrRestoredTwiceKeepsTheFile) {
+    write_file("self.vorn", craft_archive({file("a", "data\n"), link_member('1', "b", "a"), link_member('1', "a", "a")}));
+    for (int pass = 0; pass < 2; ++pass) {
+        run_result r = vorn({"xf", "self.vorn", "-zWHERE=target"});
+        EXPECT_EQ(r.status, 0) << r.out;
+        EXPECT_EQ(read_file("target/a"), "data\n") << "pass " << pass;
+        EXPECT_EQ(read_file("target/b"), "data\n") << "pass " << pass;
+    }
+}
+
+}  // namespace
+}  // namespace read_test
