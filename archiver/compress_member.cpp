@@ -184,6 +184,27 @@ plain_reason compress_exclusion(const std::string& name, unsigned mode, std::str
     return plain_reason::none;
 }
 
+conflict_action compression_conflict(bool hardware_on) {
+    if (!g_run.compression || !hardware_on) return conflict_action::none;
+    const char* env = std::getenv("COMPRESS_CONFLICT");
+    std::string rule = env ? env : "WARN";
+    if (rule.compare(0, 4, "NONE") == 0) return conflict_action::none;
+    message("%s", msg::both_compressions);
+    if (rule.compare(0, 4, "SOFT") == 0) return conflict_action::hardware_off;
+    if (rule.compare(0, 4, "HARD") == 0) {
+        g_run.compression = false;
+        g_run.pack = false;
+        g_run.seeking = false;
+        return conflict_action::software_off;
+    }
+    return conflict_action::none;
+}
+
+void compression_turned_off(conflict_action done) {
+    if (done == conflict_action::none) return;
+    message(msg::compression_turned_off, done == conflict_action::hardware_off ? "Hardware" : "Software");
+}
+
 int compress_file(int fd) {
     // A header that cannot be rewritten would keep the size 0 in front of
     // the stream: such a device gets the file plainly.

@@ -29,4 +29,18 @@ plain_reason compress_exclusion(const std::string& name, unsigned mode, std::str
 // descriptor stays open: the caller closes it.
 int compress_file(int fd);
 
+// Software and hardware compression both on (a tape drive reporting its
+// compression on while this run compresses members): the rule word of
+// COMPRESS_CONFLICT (default "WARN") decides. Prints the note and returns
+// what the rule asks of the caller: nothing ("NONE...": not even the note;
+// "WARN" and other words: the note only), to switch the drive's
+// compression off ("SOFT..."), or to stop compressing ("HARD...", which
+// this call does itself: compression, pack mode and seeking go off; the
+// pack-mode spill file is the caller's to close).
+enum class conflict_action { none, hardware_off, software_off };
+conflict_action compression_conflict(bool hardware_on);
+// The closing line once the action was taken (the drive's compression
+// really went off, or software compression was turned off).
+void compression_turned_off(conflict_action done);
+
 }  // namespace vorn
