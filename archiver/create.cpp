@@ -18,6 +18,7 @@
 #include "replies.h"
 #include "run_state.h"
 #include "signals.h"
+#include "virtual_file.h"
 #include "volume.h"
 #include "volume_switch.h"
 
@@ -103,6 +104,10 @@ void build_header() {
 }
 
 }  // namespace
+
+bool member_selected(const struct stat& st) { return selected(st); }
+
+void member_volume_report() { volume_report(); }
 
 void write_header() {
     build_header();
@@ -203,12 +208,12 @@ void archive_symlink(const std::string& name) {
     g_create.is_symlink = false;
 }
 
+}  // namespace
+
 void reset_times(const std::string& name, const struct stat& st) {
     struct timespec times[2] = {st.st_atim, st.st_mtim};
     utimensat(AT_FDCWD, name.c_str(), times, AT_SYMLINK_NOFOLLOW);
 }
-
-}  // namespace
 
 int archive_member(const std::string& name) {
     g_create.extent_no = g_create.extent_count = 0;
@@ -222,6 +227,8 @@ int archive_member(const std::string& name) {
         g_run.restart_pending = false;
     }
     if ((g_excl.any && file_excluded(st.st_dev, st.st_ino)) || pattern_excluded(name)) return 0;
+    if (S_ISREG(st.st_mode) && !g_create.is_symlink && virtual_file_listed(st.st_dev, st.st_ino))
+        return archive_virtual_member(name);
 
     ++g_create.files;
     std::memset(g_create.header, 0, sizeof g_create.header);
@@ -285,20 +292,8 @@ int archive_member(const std::string& name) {
         if (link_result == 0 && !S_ISREG(st.st_mode)) g_create.size = 0;
         write_header();
     } else {
-        int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-        if (fd < 0) {
-            error_message(msg::cannot_open_file, name.c_str());
-            if (st.st_nlink > 1) forget_link(st.st_dev, st.st_ino);
-            return 1;
-        }
-        if (g_run.lock_level != 0) {
-            int locked = lock_file(fd, name);
-            if (locked == lock_skip) {
-                close(fd);
-                return 1;
-            }
-            if (locked == lock_system_failure) ++g_create.lock_failures;
-        }
+        int fd = open_for_archive(name);
+        if (fd < 0) return 1;
         // Read-ahead hint only where it pays: one call less per small file.
         if (g_create.size > (1u << 20)) posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
         g_create.total_bytes += static_cast<double>(g_create.full_size);

@@ -58,6 +58,17 @@ int archive_member(const std::string& name);
 // remembering where it sits for the header rewrite.
 void write_header();
 
+// The incremental and date test of the tree walk on a status.
+bool member_selected(const struct stat& st);
+
+// Sets a file's access and modification times back to those of st (key
+// letter a).
+void reset_times(const std::string& name, const struct stat& st);
+
+// The volume report that ends a member's progress line, when records were
+// written since the last one.
+void member_volume_report();
+
 // The header rewrite: mode 1 when a member is cut at the end of a volume,
 // mode 2 after the last extent of a split member or a shortened member.
 // True when the header was rewritten.

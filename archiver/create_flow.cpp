@@ -14,6 +14,7 @@
 #include "raw_device.h"
 #include "run_state.h"
 #include "summary.h"
+#include "virtual_file.h"
 
 namespace vorn {
 
@@ -57,7 +58,7 @@ void create_archive() {
             add_exclusion(first);
         }
     }
-    if (std::getenv("VIRTUAL_LIST")) message("%s", msg::virtual_failed);
+    load_virtual_list_from_environment();
     for (const std::string& name : g_run.names) {
         if (exit_code() != 0) break;
         archive_name(name);

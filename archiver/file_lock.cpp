@@ -12,6 +12,7 @@
 
 #include "create.h"
 #include "file_lock_messages.h"
+#include "link_map.h"
 #include "messages.h"
 #include "run_state.h"
 
@@ -119,6 +120,24 @@ int lock_file(int fd, const std::string& name) {
     int result = decide(fd, name);
     errno = 0;
     return result;
+}
+
+int open_for_archive(const std::string& name) {
+    const struct stat& st = g_create.st;
+    int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        error_message(msg::cannot_open_file, name.c_str());
+        if (st.st_nlink > 1) forget_link(st.st_dev, st.st_ino);
+        return -1;
+    }
+    if (g_run.lock_level == lock_none) return fd;
+    int locked = lock_file(fd, name);
+    if (locked == lock_skip) {
+        close(fd);
+        return -1;
+    }
+    if (locked == lock_system_failure) ++g_create.lock_failures;
+    return fd;
 }
 
 bool locked_by_another(int fd) {

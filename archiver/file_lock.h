@@ -21,6 +21,12 @@ constexpr int lock_system_failure = -2;   // archive it, count a lock failure
 // Takes the read lock on fd (the open file called name) at the run's level.
 int lock_file(int fd, const std::string& name);
 
+// Opens the current entry's file (g_create) for reading and locks it at
+// the run's level: the descriptor, or -1 when the member is not to be
+// archived (reported; a hard-link entry is forgotten so that a later name
+// carries the data). A lock that failed for a system reason is counted.
+int open_for_archive(const std::string& name);
+
 // True when reading the file blocks for 2 seconds (a mandatory lock held by
 // someone else). The file is read through and seeked back to its start.
 bool locked_by_another(int fd);

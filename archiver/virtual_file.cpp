@@ -73,11 +73,6 @@ unsigned long long copy_stream(std::FILE* stream, unsigned long long size, bool*
     return copied;
 }
 
-void reset_times(const std::string& name, const struct stat& st) {
-    struct timespec times[2] = {st.st_atim, st.st_mtim};
-    utimensat(AT_FDCWD, name.c_str(), times, AT_SYMLINK_NOFOLLOW);
-}
-
 // Starts vback on the file; every value on its line is quoted.
 std::FILE* start_vback(const std::string& name) {
     std::string options;
@@ -197,20 +192,8 @@ int archive_virtual_member(const std::string& name) {
         return 0;
     }
 
-    int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        error_message(msg::cannot_open_file, name.c_str());
-        if (st.st_nlink > 1) forget_link(st.st_dev, st.st_ino);
-        return 1;
-    }
-    if (g_run.lock_level != 0) {
-        int locked = lock_file(fd, name);
-        if (locked == lock_skip) {
-            close(fd);
-            return 1;
-        }
-        if (locked == lock_system_failure) ++g_create.lock_failures;
-    }
+    int fd = open_for_archive(name);
+    if (fd < 0) return 1;
 
     g_create.header[hdr::type] = hdr::type_virtual;
     std::FILE* stream = start_vback(name);
