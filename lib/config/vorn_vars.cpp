@@ -100,11 +100,6 @@ int vorn_vars::init(const char* machine)
     host_ = machine != nullptr ? machine : get_local_host_name();
     if (init_dirs() != 0)
         return 1;
-    if (!is_root()) {
-        pconfig* root = pconfig::get_pconfig((host_ + ":defaults/default").c_str());
-        merge(*root, get_vars::MODE_DEFAULT);
-        pconfig::free_pconfig(root);
-    }
     if (get_value("PINGCMD") == nullptr)
         set_value("PINGCMD", "ping -c 1");
     const char* brsleep = get_value("BRSLEEP");
@@ -136,6 +131,13 @@ int vorn_vars::init_dirs()
         base.get_entry(i, &name, &value);
         if (value != nullptr)
             variables().set_variable(name, value, get_vars::MODE_DEFAULT);
+    }
+    // The root record comes before the built-ins, or it could never lend
+    // a directory the built-ins name.
+    if (!is_root()) {
+        pconfig* root = pconfig::get_pconfig((host_ + ":defaults/default").c_str());
+        merge(*root, get_vars::MODE_DEFAULT);
+        pconfig::free_pconfig(root);
     }
     for (const built_in_default& d : BUILT_IN_DEFAULTS) {
         if (get_value(d.key) != nullptr)

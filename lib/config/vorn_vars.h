@@ -44,9 +44,14 @@ public:
     explicit vorn_vars(const char* id);
     ~vorn_vars() override;
 
-    // Merges the base configuration, the root record (user other than root)
-    // and the defaults: 0, or 1 when the base configuration cannot be read.
+    // Reads the machine's variables (init_dirs), then sets PINGCMD, the
+    // bin-sleep number, the raw list file and the user's configuration
+    // file: 0, or 1 when the base configuration cannot be read.
     int init(const char* machine);
+    // Once per object: merges the base configuration, for a user other
+    // than root the root record, then the built-in defaults, all as default
+    // values (never written), and hands the record directories to the
+    // registry. 0, or 1 when the base configuration cannot be read.
     int init_dirs();
 
     // The key's value or nullptr.
