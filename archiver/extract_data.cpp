@@ -14,9 +14,8 @@
 namespace vorn {
 
 bool next_extent() {
-    g_read.previous_volume = g_vol.volume_number;
-    g_read.check = reader_state::volume_check::armed;
-    // No room left: the next record read asks for the next volume.
+    // No room left: the next record read asks for the next volume (whose
+    // change arms the volume check of the header that follows).
     g_vol.room_left = 0;
     g_vol.unlimited = false;
     g_vol.next_block = g_run.blocking_factor + 1;

@@ -12,8 +12,9 @@
 namespace vorn {
 
 // Moves from the end of the current member's extent to its continuation
-// on the next volume: the volume is changed (volume_switch.h), the volume
-// check armed and the continuation header read. False when no header came.
+// on the next volume: the volume is changed (volume_switch.h, which arms
+// the volume check) and the continuation header read. False when no header
+// came.
 // This is the one place the reading side changes volumes inside a member.
 bool next_extent();
 
