@@ -26,6 +26,10 @@ struct dbfs_dir {
     std::vector<uint32_t> child;
     std::vector<uint8_t> keys;
     std::vector<uint8_t> sums;
+    // What is known of each slot's child, so that a lookup need not search
+    // the directories for it: its directory once loaded, or that it is a leaf.
+    std::vector<dbfs_dir*> child_dir;
+    std::vector<uint8_t> child_leaf;
     uint32_t continuation = 0;  // continuation offset of the last cluster read
     bool chain_complete = false;
 
@@ -64,7 +68,7 @@ struct dbfs_state {
 
     // The last directory prefix resolved (raw key text) and its entry.
     std::string cached_prefix;
-    uint32_t cached_dir = 0;
+    dbfs_dir* cached_dir = nullptr;  // null: no cache
 
     size_t table_size() const { return dbfs_format::slot_table_size(key_bytes, slots, name_sums); }
 };
@@ -103,6 +107,10 @@ int uncompress_state(dbfs_state& s);
 int load_root(dbfs_state& s);
 // A named entry's cluster, from its directory in memory when it has one.
 int entry_info(dbfs_state& s, uint32_t number, dbfs_named& out);
+// The directory of slot pos's child (read when needed): 0, 1 for a leaf.
+int child_dir(dbfs_state& s, dbfs_dir& d, uint32_t pos, dbfs_dir*& out);
+// Forgets what was known of slot pos's child (removed or reused).
+void forget_child(dbfs_dir& d, uint32_t pos);
 // Finds child x of d: 0 with its slot position and cluster, 1 when missing.
 int lookup(dbfs_state& s, dbfs_dir& d, const std::string& x, uint32_t& pos, dbfs_named& child);
 void index_add(dbfs_dir& d, uint32_t pos, const std::string& name);

@@ -104,6 +104,8 @@ int insert(dbfs_state& s, dbfs_dir& d, const std::string& name, bool leaf, const
         d.parents.push_back(d.parents[last]);
         d.dirty.push_back(0);
         d.child.insert(d.child.end(), n, 0);
+        d.child_dir.insert(d.child_dir.end(), n, nullptr);
+        d.child_leaf.insert(d.child_leaf.end(), n, 0);
         d.keys.insert(d.keys.end(), size_t(n) * kb, 0);
         d.sums.insert(d.sums.end(), n, 0);
         d.continuation = 0;
@@ -111,6 +113,7 @@ int insert(dbfs_state& s, dbfs_dir& d, const std::string& name, bool leaf, const
     }
     uint32_t at = uint32_t(s.file.size());
     d.child[pos] = at;
+    forget_child(d, uint32_t(pos));
     d.sums[pos] = s.name_sums ? name_sum(name) : 0;
     uint8_t* k = d.keys.data() + pos * kb;
     for (size_t i = 0; i < kb; ++i) k[i] = i < name.size() ? uint8_t(name[i]) : 0;
@@ -142,12 +145,17 @@ int insert(dbfs_state& s, dbfs_dir& d, const std::string& name, bool leaf, const
         nd->parents.push_back(d.number);
         nd->dirty.push_back(0);
         nd->child.assign(n, 0);
+        nd->child_dir.assign(n, nullptr);
+        nd->child_leaf.assign(n, 0);
         nd->keys.assign(size_t(n) * kb, 0);
         nd->sums.assign(n, 0);
         nd->chain_complete = true;
         nd->indexed = true;
         nd->table.assign(16, 0);
+        d.child_dir[pos] = nd.get();
         s.dirs[at] = std::move(nd);
+    } else {
+        d.child_leaf[pos] = 1;
     }
     index_add(d, uint32_t(pos), name);
     if (d.by_number_built) d.by_number[at] = uint32_t(pos);
@@ -164,30 +172,33 @@ int resolve(dbfs_state& s, const std::string& key, dbfs_path& p, bool use_cache)
     size_t from = 0;
     p.entry = ROOT_OFFSET;
     p.parent = nullptr;
-    if (use_cache && !s.cached_prefix.empty() && key.compare(0, s.cached_prefix.size(), s.cached_prefix) == 0 &&
+    dbfs_dir* d = nullptr;
+    if (use_cache && s.cached_dir && key.compare(0, s.cached_prefix.size(), s.cached_prefix) == 0 &&
         (key.size() == s.cached_prefix.size() || key[s.cached_prefix.size()] == '/')) {
         from = s.cached_prefix.size();
-        p.entry = s.cached_dir;
-        int r = entry_info(s, p.entry, p.named);
-        if (r) return r;
+        d = s.cached_dir;
+        p.entry = d->number;
     }
     p.components.clear();
     split_key(key, from, p.components);
     p.resolved = 0;
+    if (d && p.components.empty()) {
+        int r = entry_info(s, p.entry, p.named);
+        if (r) return r;
+    }
     // The deepest directory reached with components left below it becomes
     // the key cache, so that the next key of the same directory starts there.
     size_t cache_end = 0;
-    uint32_t cache_dir = 0;
+    dbfs_dir* cache_dir = nullptr;
     std::string name;
-    dbfs_dir* d = nullptr;
     for (size_t i = 0; i < p.components.size(); ++i) {
         const auto& c = p.components[i];
-        int r = i == 0 || !d ? get_dir(s, p.entry, d) : 0;
+        int r = d ? 0 : get_dir(s, p.entry, d);
         if (r < 0) return r;
         if (r) break;  // below a leaf nothing exists
         if (i > 0) {
             cache_end = p.components[i - 1].start + p.components[i - 1].length;
-            cache_dir = p.entry;
+            cache_dir = d;
         }
         uint32_t pos = 0;
         name.assign(key, c.start, c.length);
@@ -198,9 +209,10 @@ int resolve(dbfs_state& s, const std::string& key, dbfs_path& p, bool use_cache)
         p.parent = d;
         p.pos = pos;
         ++p.resolved;
+        dbfs_dir* holder = d;
         d = nullptr;
         if (!p.named.leaf && i + 1 < p.components.size()) {
-            r = get_dir(s, p.entry, d);
+            r = child_dir(s, *holder, pos, d);
             if (r < 0) return r;
             if (r) break;
         }
@@ -386,12 +398,13 @@ int dbfs_put(dbfs_handle& h, const std::string& key, const void* data, int leaf)
         d->dirty[0] = 1;
         return 0;
     }
-    uint32_t cur = p.entry, holder = 0;
+    uint32_t cur = p.entry;
+    dbfs_dir* holder = nullptr;
     for (size_t i = p.resolved; i < p.components.size(); ++i) {
         dbfs_dir* d = nullptr;
         r = get_dir(s, cur, d);
         if (r) return r < 0 ? r : 1;  // nothing goes below a leaf
-        holder = d->number;
+        holder = d;
         bool last = i + 1 == p.components.size();
         const auto& c = p.components[i];
         r = insert(s, *d, key.substr(c.start, c.length), last ? leaf != 0 : false, last ? record : zeros.data(), cur);
@@ -442,6 +455,7 @@ int dbfs_delete(dbfs_handle& h, const std::string& key) {
     acquired a(s);
     if (!a.ok) return DBFS_IO;
     s.cached_prefix.clear();
+    s.cached_dir = nullptr;
     dbfs_path p;
     int r = find_entry(s, key, p, false);
     if (r) return r;
@@ -465,6 +479,7 @@ int dbfs_delete(dbfs_handle& h, const std::string& key) {
     }
     dbfs_dir& parent = *p.parent;
     parent.child[p.pos] = REMOVED_CHILD;
+    forget_child(parent, p.pos);
     if (s.key_bytes) parent.keys[size_t(p.pos) * s.key_bytes] = REMOVED_BYTE;
     parent.dirty[p.pos / s.slots] = 1;
     if (parent.by_number_built) parent.by_number.erase(p.entry);

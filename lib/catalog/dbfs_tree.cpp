@@ -89,6 +89,8 @@ static void add_cluster(dbfs_state& s, dbfs_dir& d, uint32_t offset, const uint8
     d.offsets.push_back(offset);
     d.dirty.push_back(0);
     for (unsigned i = 0; i < n; ++i) d.child.push_back(get32(t + 4 * i));
+    d.child_dir.insert(d.child_dir.end(), n, nullptr);
+    d.child_leaf.insert(d.child_leaf.end(), n, 0);
     d.continuation = get32(t + 4 * n);
     d.parents.push_back(get32(t + 4 * n + 4));
     d.keys.insert(d.keys.end(), t + 4 * n + 8, t + 4 * n + 8 + size_t(kb) * n);
@@ -110,6 +112,8 @@ int load_root(dbfs_state& s) {
     d->data.assign(s.data_size, 0);
     add_cluster(s, *d, ROOT_OFFSET, t.data() + 1);
     d->parent_field = d->parents[0];
+    s.cached_dir = nullptr;
+    s.cached_prefix.clear();
     s.dirs.clear();
     s.dirs[ROOT_OFFSET] = std::move(d);
     return 0;
@@ -154,19 +158,40 @@ int get_dir(dbfs_state& s, uint32_t number, dbfs_dir*& out) {
     return 0;
 }
 
+// A directory in memory may hold changes not yet written: it is the truth.
+static void from_dir(const dbfs_dir& d, dbfs_named& out) {
+    out.offset = d.number;
+    out.leaf = false;
+    out.rest = d.rest;
+    out.data = d.data;
+    out.parent = d.parent_field;
+}
+
 int entry_info(dbfs_state& s, uint32_t number, dbfs_named& out) {
     auto it = s.dirs.find(number);
     if (it != s.dirs.end()) {
-        // A directory in memory may hold changes not yet written.
-        const dbfs_dir& d = *it->second;
-        out.offset = number;
-        out.leaf = false;
-        out.rest = d.rest;
-        out.data = d.data;
-        out.parent = d.parent_field;
+        from_dir(*it->second, out);
         return 0;
     }
     return read_named(s, number, out);
+}
+
+void forget_child(dbfs_dir& d, uint32_t pos) {
+    d.child_dir[pos] = nullptr;
+    d.child_leaf[pos] = 0;
+}
+
+int child_dir(dbfs_state& s, dbfs_dir& d, uint32_t pos, dbfs_dir*& out) {
+    if (d.child_leaf[pos]) return 1;
+    if (!d.child_dir[pos]) {
+        int r = get_dir(s, d.child[pos], d.child_dir[pos]);
+        if (r) {
+            d.child_dir[pos] = nullptr;
+            return r;
+        }
+    }
+    out = d.child_dir[pos];
+    return 0;
 }
 
 std::string key_part(const dbfs_state& s, const dbfs_dir& d, uint32_t pos) {
@@ -181,7 +206,21 @@ static int load_child(dbfs_state& s, dbfs_dir& d, uint32_t pos, dbfs_named& chil
     uint32_t holder = d.offsets[pos / s.slots];
     if (c == EMPTY_CHILD || c == REMOVED_CHILD) return 1;
     if (c <= holder || c >= s.file.size()) return damaged(s, holder, "child offset outside the file or before its directory");
-    int r = entry_info(s, c, child);
+    int r = 0;
+    if (d.child_dir[pos]) {
+        from_dir(*d.child_dir[pos], child);
+    } else if (d.child_leaf[pos]) {
+        r = read_named(s, c, child);
+    } else {
+        auto it = s.dirs.find(c);
+        if (it != s.dirs.end()) {
+            d.child_dir[pos] = it->second.get();
+            from_dir(*it->second, child);
+        } else {
+            r = read_named(s, c, child);
+            if (r == 0 && child.leaf) d.child_leaf[pos] = 1;
+        }
+    }
     if (r) return r;
     if (child.parent != d.number) return damaged(s, c, "entry does not name its directory as parent");
     return 0;
