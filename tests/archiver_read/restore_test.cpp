@@ -123,6 +123,17 @@ TEST_F(Restore, InteractiveOverwriteReplacesTheFile) {
     EXPECT_EQ(read_file("out/src/plain.txt"), "hello\n");
 }
 
+TEST_F(Restore, ConfirmEachMember) {
+    must("mkdir yes no");
+    run_result r = vorn({"xwf", "arch.vorn", "-zWHERE=yes", "src/plain.txt"}, "y\n");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("src/plain.txt, 1 blocks <?>\nRestore it? (y/n): "), std::string::npos) << r.out;
+    EXPECT_EQ(read_file("yes/src/plain.txt"), "hello\n");
+    r = vorn({"xwf", "arch.vorn", "-zWHERE=no", "src/plain.txt"}, "\n");   // the default is n
+    EXPECT_EQ(r.status, 15) << r.out;
+    EXPECT_EQ(access("no/src/plain.txt", F_OK), -1);
+}
+
 TEST_F(Restore, FlatAndTrimmedNames) {
     run_result r = vorn({"xf", "arch.vorn", "-zWHERE=flat", "-zFLAT", "src/deep/a/b/c/file", "src/plain.txt"});
     EXPECT_EQ(r.status, 2) << "the WHERE directory must exist\n" << r.out;
