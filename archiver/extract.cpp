@@ -235,6 +235,16 @@ bool restore_symlink(const parent_dir& p, const std::string& link) {
         target = (g_run.symlink_prefix + target).substr(0, 1023);
     verbose_message(msg::symlink_restore, target.c_str());
     clear_leaf(p, false);
+    if (!g_run.symlinks_supported) {
+        message("%s%s", msg::symlink_prefix_failed, msg::symlink_unsupported);
+        parent_dir linked;
+        if (resolve_parent(link, false, 0, 0, linked) == path_result::ok && !linked.is_root() &&
+            linkat(linked.fd, linked.leaf.c_str(), p.fd, p.leaf.c_str(), 0) == 0) {
+            message("%s", msg::regular_link_instead);
+            ++g_rs.incomplete;
+        }
+        return false;
+    }
     if (symlinkat(target.c_str(), p.fd, p.leaf.c_str()) == 0) return true;
     message("%s", msg::symlink_prefix_failed);
     error_message("%s", msg::symlink_failed_restore);
@@ -381,6 +391,9 @@ bool restore_data_member(const parent_dir& p, const decoded_header& m, const std
     bool virtual_file = m.type == hdr::type_virtual;
     if (virtual_file) {
         verbose_message("%s", msg::virtual_restore);
+        // vrestore opens the name itself: nothing may stand there that it
+        // would write through.
+        clear_leaf(p, false);
         child = start_vrestore(name, pipe_fd);
         if (child < 0) {
             message(msg::vrestore_missing, g_rs.vrestore.c_str());
@@ -405,6 +418,11 @@ bool restore_data_member(const parent_dir& p, const decoded_header& m, const std
         return false;
     }
     *consumed = true;
+    // vrestore may stop reading early: its pipe then fails, it does not
+    // end the run.
+    struct sigaction ignore {}, before {};
+    ignore.sa_handler = SIG_IGN;
+    if (virtual_file) sigaction(SIGPIPE, &ignore, &before);
     if (m.compressed) {
         expand_member(fd, name, virtual_file);
     } else {
@@ -428,6 +446,7 @@ bool restore_data_member(const parent_dir& p, const decoded_header& m, const std
         int status = 0;
         while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
         }
+        sigaction(SIGPIPE, &before, nullptr);
         set_leaf_attributes(p, attributes_of(m));
         return true;
     }

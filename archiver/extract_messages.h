@@ -72,7 +72,6 @@ inline constexpr char serious_error[] = "\nvorn: %s: Serious ERROR restoring dat
 inline constexpr char cannot_make_path[] = "\nvorn: cannot make directory path \"%s\"\n";
 inline constexpr char outside_restore[] =
     "\nvorn: %s: NOT restored, the name leads outside the restore directory\n";
-inline constexpr char cannot_open_output[] = "\ndecompress: cannot open output stream\n";
 inline constexpr char write_error[] = "decompress: Error writing to file\n";
 inline constexpr char split_across[] = "\nFile is split across volumes";
 inline constexpr char more_blocks_plain[] = "\n%s, %lu more blocks ";
@@ -124,7 +123,6 @@ inline constexpr char change_disk_error[] = "\t==> Hardware error while reading 
 inline constexpr char cannot_access_disk[] = "cannot access disk file\n";
 inline constexpr char unexpected_disk_end[] = "unexpected end of disk file\n";
 inline constexpr char disk_read_error[] = "Error reading disk file\n";
-inline constexpr char cannot_open_disk_stream[] = "\ncomp_bytechk: cannot open disk file stream\n";
 inline constexpr char all_encountered[] = "***>  All requested files have been encountered  <*** \n";
 inline constexpr char verify_summary[] = "\nSUMMARY: %sByte by Byte Verification\a\n";
 inline constexpr char names_not_found[] = "\t %d specified %s not found on tape!!\n";
@@ -149,6 +147,5 @@ inline constexpr char no_integrity_problems[] = "\t No integrity problems were e
 inline constexpr char all_match[] = "\t All files match using byte by byte comparison!!\n";
 inline constexpr char verification_failed[] = "\t Byte by Byte Verification FAILED!!\n";
 inline constexpr char vrestore_not_started[] = "failed to open stream to vrestore -T\n";
-inline constexpr char pipe_no_reader[] = "\nchannel: write on pipe, no one to read it!!\n";
 
 }  // namespace vorn::msg

@@ -186,3 +186,25 @@ TEST_F(Hostile, HardLinkToItselfOrRestoredTwiceKeepsTheFile) {
 
 }  // namespace
 }  // namespace read_test
+
+namespace read_test {
+namespace {
+
+TEST_F(Hostile, VirtualFileGoesThroughVrestoreOrIsRestoredPlain) {
+    crafted_member v = file("sparse_file", "virtual stream\n");
+    v.type = 'v';
+    write_file("virtual.vorn", craft_archive({v}));
+    must("mkdir bin && printf '#!/bin/sh\\n{ echo via vrestore; cat; } > \"$1\"\\n' > bin/vrestore && chmod 755 bin/vrestore");
+    run_result r = vorn({"xvf", "virtual.vorn", "-zWHERE=target"}, "", {"VORNBIN=" + dir + "/bin"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find(" (Virtual File)\nRevirtualizing===> ...success!!"), std::string::npos) << r.out;
+    EXPECT_EQ(read_file("target/sparse_file"), "via vrestore\nvirtual stream\n");
+
+    r = vorn({"xvf", "virtual.vorn", "-zWHERE=target"}, "", {"VORNBIN=" + dir + "/none"});
+    EXPECT_EQ(r.status, 15) << r.out;
+    EXPECT_NE(r.out.find("failed!!\a\n'" + dir + "/none/vrestore' not present"), std::string::npos) << r.out;
+    EXPECT_EQ(read_file("target/sparse_file"), "virtual stream\n");
+}
+
+}  // namespace
+}  // namespace read_test
