@@ -420,7 +420,8 @@ TEST_F(Create, MemberCutAtTheEndOfAVolumeContinuesAsAnExtent) {
     std::string big = pseudo_random(300000, 11);
     vorntest::write_file("big", big);
     vorntest::write_file("small", "small\n");
-    run_result r = vorn({"cvnfk", "vol.tar", "200", "small", "big", "small"}, "", {"SWITCH_VOL_CMD=mv vol.tar vol%v.tar"});
+    // C: the member stays plain, so its data is the file's bytes.
+    run_result r = vorn({"cvnCfk", "vol.tar", "200", "small", "big", "small"}, "", {"SWITCH_VOL_CMD=mv vol.tar vol%v.tar"});
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("\nRunning SWITCH_VOL_CMD: mv vol.tar vol1.tar\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("\tFILES: 3\t\tTAPE VOLUMES: 2\n"), std::string::npos);
