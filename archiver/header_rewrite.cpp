@@ -11,13 +11,16 @@
 #include "header.h"
 #include "header_format.h"
 #include "member_split.h"
+#include "pipe_queue.h"
 #include "run_state.h"
 #include "volume.h"
 
 namespace vorn {
 
 bool rewrite_header(int mode) {
-    if (!g_vol.device_seeks) {
+    // Pack mode corrects compressed members' headers inside the queue.
+    if (g_run.pack && queue_is_open() && !g_create.compressing) return false;
+    if (!g_vol.device_seeks && !(g_run.pack && queue_is_open())) {
         if (g_run.seeking && !g_vol.char_device && !g_vol.pipe_archive) seek_error();
         return false;
     }
@@ -50,6 +53,8 @@ bool rewrite_header(int mode) {
     bool ok = true;
     if (g_vol.device_pos == g_create.header_record_pos) {
         std::memcpy(g_vol.buffer.data() + g_create.header_offset, g_create.header, 512);
+    } else if (g_run.pack && queue_is_open()) {
+        queue_patch_header(g_create.header_record_pos, g_create.header_offset, g_create.header);
     } else {
         long long at = g_create.header_record_pos + static_cast<long long>(g_create.header_offset);
         long long start = at - (at % 1024);

@@ -21,6 +21,7 @@
 #include "header_reader.h"
 #include "list_archive.h"
 #include "listing_line.h"
+#include "pipe_queue.h"
 #include "messages.h"
 #include "replies.h"
 #include "run_state.h"
@@ -165,6 +166,7 @@ void open_archive_for_creation() {
     g_run.lock_level = level >= 3 ? 0 : level;
     if (g_run.lock_level == 1) message("%s", msg::unenforced_locking);
     if (g_run.lock_level == 2) message("%s", msg::enforced_locking);
+    if (g_run.pack) queue_open();
     if (!g_run.where_dir.empty() && chdir(g_run.where_dir.c_str()) != 0) {
         error_message(msg::cannot_chdir, g_run.where_dir.c_str());
         archiver_exit(2);
@@ -237,7 +239,6 @@ void vorn_run(int argc, char** argv) {
     setup_message_stream();
     parse_command_line(argc, argv);
     for (int i = 0; i < argc; ++i) g_run.argv.push_back(argv[i]);
-    if (g_run.pack) not_available('P');
 
     if (g_run.carbon_copy) open_carbon_copy(argc, argv);
     bool creating = g_run.create || g_run.append;

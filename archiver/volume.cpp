@@ -13,6 +13,7 @@
 #include "header.h"
 #include "header_format.h"
 #include "messages.h"
+#include "pipe_queue.h"
 #include "remote_command.h"
 #include "replies.h"
 #include "run_state.h"
@@ -119,6 +120,10 @@ void pad_block() {
 }
 
 void emit_record() {
+    if (g_run.pack && queue_is_open()) {
+        emit_record_packed();
+        return;
+    }
     g_vol.pos = 0;
     write_record();
     count_record();
@@ -180,6 +185,7 @@ void end_archive() {
     std::memset(g_vol.buffer.data() + g_vol.pos, 0, tail);
     make_end_marker(g_vol.buffer.data() + g_vol.pos);
     g_vol.pos = g_vol.record_bytes;
+    if (g_run.pack) queue_end_of_archive();
     emit_record();
 }
 

@@ -10,6 +10,7 @@
 #include "header_reader.h"
 #include "member_split.h"
 #include "messages.h"
+#include "pipe_queue.h"
 #include "replies.h"
 #include "run_state.h"
 #include "shell_quote.h"
@@ -130,6 +131,7 @@ void next_volume() {
     // Standard input and output cannot be reopened: they stay as they are.
     bool standard_stream = g_vol.device_name == "-";
     bool was_open = g_vol.dev != nullptr && !standard_stream;
+    if (g_run.pack && queue_is_open()) queue_flush();
     if (!standard_stream) close_volume();
     if (g_vol.two_drives) {
         g_vol.current_drive = 1 - g_vol.current_drive;
