@@ -26,6 +26,7 @@
 #include "restore_names.h"
 #include "run_state.h"
 #include "signals.h"
+#include "virtual_file_channel.h"
 #include "volume.h"
 
 namespace vorn {
@@ -359,28 +360,6 @@ void expand_member(int fd, const std::string& name, bool virtual_file) {
     in.drain();
 }
 
-// A virtual file goes into vrestore's standard input; -1 when vrestore
-// cannot be started (the member is then restored as a plain file).
-pid_t start_vrestore(const std::string& name, int& pipe_fd) {
-    if (access(g_rs.vrestore.c_str(), X_OK) != 0) return -1;
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) return -1;
-    pid_t pid = fork();
-    if (pid < 0) {
-        close(fds[0]);
-        close(fds[1]);
-        return -1;
-    }
-    if (pid == 0) {
-        dup2(fds[0], 0);
-        execl(g_rs.vrestore.c_str(), g_rs.vrestore.c_str(), name.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(fds[0]);
-    pipe_fd = fds[1];
-    return pid;
-}
-
 // Steps 14 to 16 for a member with data. True when counted as restored;
 // false when skipped (its data is then skipped by the caller) — data
 // already read is never skipped twice: *consumed tells.
@@ -394,7 +373,7 @@ bool restore_data_member(const parent_dir& p, const decoded_header& m, const std
         // vrestore opens the name itself: nothing may stand there that it
         // would write through.
         clear_leaf(p, false);
-        child = start_vrestore(name, pipe_fd);
+        child = start_vrestore(g_rs.vrestore, p.fd, p.leaf, &pipe_fd);
         if (child < 0) {
             message(msg::vrestore_missing, g_rs.vrestore.c_str());
             ++g_rs.incomplete;

@@ -25,6 +25,7 @@
 #include "restore_names.h"
 #include "run_state.h"
 #include "signals.h"
+#include "virtual_file_channel.h"
 #include "volume.h"
 
 namespace vorn {
@@ -255,11 +256,26 @@ int verify_member(const std::string& name, lzw::decompressor& decoder) {
     }
     if (g_disk.st_mtime < m.fields.mtime) g_flags.clock = true;
     if (m.type == hdr::type_virtual) {
-        errno = ENOENT;
-        error_message("%s", msg::vrestore_not_started);
-        not_checked(ENOENT);
-        skip_member_data();
-        return -1;
+        virtual_comparison c = compare_virtual_member(name, m.compressed ? &decoder : nullptr);
+        if (c.outcome == virtual_comparison::not_started) {
+            error_message("%s", msg::vrestore_not_started);
+            not_checked(errno);
+            skip_member_data();
+            return -1;
+        }
+        restore_times(name, g_disk);
+        if (c.outcome == virtual_comparison::feed_failed) {
+            not_checked(0);
+            return -1;
+        }
+        if (c.result > 0) {
+            g_flags.byte_diff = true;
+            g_flags.kilobyte = static_cast<double>(c.result);
+        } else if (c.result == -1) {
+            not_checked(0);
+            g_flags.disk_error = true;
+        }
+        return 0;
     }
     int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {

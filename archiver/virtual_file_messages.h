@@ -15,6 +15,7 @@ inline constexpr char virtual_real_data[] = " %4.1f%% real data>";
 inline constexpr char virtual_incomplete[] = "failed!!\nvorn: Virtual file backup INCOMPLETE!! \n";
 inline constexpr char virtual_short[] = "failed!!\nvorn: Did not receive full amount of data!! \n";
 inline constexpr char virtual_expected[] = "Expected %.0f bytes, received %.0f\n";
+inline constexpr char channel_no_reader[] = "\nchannel: write on pipe, no one to read it!!\n";
 
 }  // namespace msg
 }  // namespace vorn
