@@ -96,6 +96,17 @@ TEST_F(Verify, FromAnotherDirectoryNothingIsChecked) {
     EXPECT_NE(r.out.find("\nSUMMARY: Selective Byte by Byte Verification\a\n"), std::string::npos) << r.out;
 }
 
+TEST_F(Verify, StopWordEndsWhenEveryNameWasMet) {
+    run_result r = verify({"-zSTOP", "src/plain.txt", "src/odd"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("***>  All requested files have been encountered  <*** \n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\t 2 files were encountered\n"), std::string::npos) << r.out;
+
+    r = verify({"-zSTOP", "src/plain.txt", "src/missing"});
+    EXPECT_EQ(r.status, 13) << r.out;
+    EXPECT_NE(r.out.find("\t 1 specified file was not found on tape!!\n"), std::string::npos) << r.out;
+}
+
 TEST_F(Verify, NoChangeFileNamesDevNull) {
     write_file("src/plain.txt", "HELLO\n");
     run_result r = vorn({"TTf", "arch.vorn"}, "", {"CHANGEFILE=NONE"});
