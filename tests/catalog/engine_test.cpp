@@ -252,3 +252,31 @@ TEST_F(Engine, WalkSurvivesChangesBetweenSteps) {
 }
 
 }  // namespace
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+namespace {
+
+#if !defined(__SANITIZE_ADDRESS__)  // the sanitizer's shadow memory needs an unlimited address space
+// Running out of memory ends the process with a failure status, never 0.
+// noexcept: as in a program, where nothing catches the exception.
+void fill_until_memory_runs_out(const std::string& file) noexcept {
+    struct rlimit limit;
+    limit.rlim_cur = limit.rlim_max = 256u << 20;
+    setrlimit(RLIMIT_AS, &limit);
+    dbfs_handle h;
+    dbfs_create(file, 5, 6, 255, h);
+    std::string rec(255, 'm');
+    for (long i = 0;; ++i) dbfs_put(h, "big/dir/" + std::to_string(i), rec.data(), 1);
+}
+
+bool failure_status(int status) { return !(WIFEXITED(status) && WEXITSTATUS(status) == 0); }
+
+TEST(EngineExit, MemoryExhaustionIsAFailure) {
+    std::string file = vorntest::make_temp_dir() + "/cat";
+    EXPECT_EXIT(fill_until_memory_runs_out(file), failure_status, "");
+}
+#endif
+
+}  // namespace
