@@ -5,8 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
-#include <regex>
 #include <string>
 
 #include "base/base.h"
@@ -19,18 +19,39 @@ namespace {
 
 const char LOG_FILE[] = "/usr/lib/vorn/lists/LogFile";
 
+// A log line "YYYY-MM-DD hh:mm:ss [name:depth] message": its parts, or
+// false when the line has another form.
+bool parse_line(const std::string& line, std::string& stamp, std::string& name, std::string& depth,
+                std::string& message)
+{
+    const std::string shape = "dddd-dd-dd dd:dd:dd [";
+    if (line.size() < shape.size())
+        return false;
+    for (size_t i = 0; i < shape.size(); ++i)
+        if (shape[i] == 'd' ? !isdigit(static_cast<unsigned char>(line[i])) : line[i] != shape[i])
+            return false;
+    const size_t colon = line.find(':', shape.size());
+    const size_t close = line.find("] ", shape.size());
+    if (colon == std::string::npos || close == std::string::npos || colon > close || colon + 1 == close)
+        return false;
+    stamp = line.substr(0, shape.size() - 2);
+    name = line.substr(shape.size(), colon - shape.size());
+    depth = line.substr(colon + 1, close - colon - 1);
+    message = line.substr(close + 2);
+    return depth.find_first_not_of("0123456789") == std::string::npos;
+}
+
 // The messages of the log, without time stamp and program name: "depth
 // message" per line.
 std::string messages(const std::string& path = LOG_FILE)
 {
     const std::string text = read_file(path);
     std::string out;
-    const std::regex line(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d \[[^:\]]*:(\d+)\] (.*))");
     size_t start = 0;
     for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
-        std::smatch m;
         const std::string l = text.substr(start, end - start);
-        out += std::regex_match(l, m, line) ? m[1].str() + " " + m[2].str() + "\n" : "BAD: " + l + "\n";
+        std::string stamp, name, depth, message;
+        out += parse_line(l, stamp, name, depth, message) ? depth + " " + message + "\n" : "BAD: " + l + "\n";
     }
     return out;
 }
@@ -54,15 +75,24 @@ TEST_F(Log, LineFormatNameAndDepth)
     log.log(100, "deep");
     log.end_context(1, 2);
 
+    const time_t after = time(nullptr);
     const std::string text = read_file(LOG_FILE);
+    const size_t newline = text.find('\n');
+    ASSERT_NE(newline, std::string::npos) << text;
+    std::string stamp, name, depth, message;
+    ASSERT_TRUE(parse_line(text.substr(0, newline), stamp, name, depth, message)) << text;
+    EXPECT_EQ(name, "vorn.nightly");
+    EXPECT_EQ(depth, "0");
+    EXPECT_EQ(message, "Starting Daily with 3%");
     struct tm local {};
-    localtime_r(&before, &local);
-    char day[16];
-    strftime(day, sizeof day, "%Y-%m-%d", &local);
-    EXPECT_TRUE(std::regex_match(text, std::regex(std::string(day) +
-                                                  R"( \d\d:\d\d:\d\d \[vorn\.nightly:0\] Starting Daily with 3%\n)" +
-                                                  day + R"( \d\d:\d\d:\d\d \[vorn\.nightly:2\] deep\n)")))
-        << text;
+    char expected[2][32];
+    for (int i = 0; i < 2; ++i) {
+        const time_t t = i == 0 ? before : after;
+        localtime_r(&t, &local);
+        strftime(expected[i], sizeof expected[i], "%Y-%m-%d %H:%M:%S", &local);
+    }
+    EXPECT_TRUE(stamp == expected[0] || stamp == expected[1]) << stamp << " is the local time of logging";
+    EXPECT_EQ(text.substr(newline + 1).substr(19), " [vorn.nightly:2] deep\n");
     EXPECT_EQ(log.get_path(), LOG_FILE);
 }
 

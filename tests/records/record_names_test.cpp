@@ -13,6 +13,7 @@ using namespace records_test;
 
 TEST(RecordNames, SafeSetAndPathParts)
 {
+    const std::string too_long(256, 'a');
     struct {
         const char* name;
         bool ok;
@@ -20,7 +21,7 @@ TEST(RecordNames, SafeSetAndPathParts)
         {"Daily", true},   {"user_default", true}, {"a.b-c+d@e,f", true}, {"2a", true},
         {"", false},       {"..", false},          {".hidden", false},    {"-rf", false},
         {"a/b", false},    {"a b", false},         {"a\\b", false},       {"a;b", false},
-        {"$(id)", false},  {"a\nb", false},        {"é", false},          {std::string(256, 'a').c_str(), false},
+        {"$(id)", false},  {"a\nb", false},        {"é", false},          {too_long.c_str(), false},
     };
     for (const auto& c : names)
         EXPECT_EQ(valid_record_name(c.name), c.ok) << "'" << c.name << "'";
