@@ -100,6 +100,32 @@ TEST_F(VirtualFile, ListingShowsTheVirtualMember) {
     EXPECT_NE(t.out.find("sparse, 25 blocks (Virtual file) \n"), std::string::npos) << t.out;
 }
 
+// Bit-level verification hands the member to vrestore, which compares it
+// with the disk file, holes included.
+TEST_F(VirtualFile, BitLevelVerificationComparesThroughVrestore) {
+    make_sparse("sparse");
+    vorntest::write_file("list", "sparse\n");
+    ASSERT_EQ(vorn({"cf", "a.vorn", "sparse"}, "", list_env()).status, 0);
+    std::vector<std::string> env = {"CHANGEDIR=" + dir_};
+    vorntest::run_result same = vorn({"TTvf", "a.vorn"}, "", env);
+    EXPECT_EQ(same.status, 0) << same.out;
+    EXPECT_NE(same.out.find("sparse, 25 blocks (Virtual file)  <V>"), std::string::npos) << same.out;
+
+    // A byte written into a hole at 2 MB, the file's time kept.
+    struct stat st = status("sparse");
+    int fd = open("sparse", O_WRONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(pwrite(fd, "Z", 1, 2 << 20), 1);
+    close(fd);
+    struct timespec times[2] = {st.st_atim, st.st_mtim};
+    ASSERT_EQ(utimensat(AT_FDCWD, "sparse", times, 0), 0);
+    vorntest::run_result changed = vorn({"TTvf", "a.vorn"}, "", env);
+    EXPECT_EQ(changed.status, 14) << changed.out;
+    EXPECT_NE(changed.out.find(" <!Byte>"), std::string::npos) << changed.out;
+    EXPECT_NE(vorntest::read_file("ChangedFiles").find("Bytes differ at kilobyte 2049\n"), std::string::npos)
+        << vorntest::read_file("ChangedFiles");
+}
+
 TEST_F(VirtualFile, WithoutVbackFilesAreArchivedPlainly) {
     make_sparse("sparse");
     ASSERT_EQ(mkdir("nobin", 0755), 0);
