@@ -7,6 +7,7 @@
 #include <ctime>
 #include <string>
 
+#include "create.h"
 #include "header_reader.h"
 #include "member_split.h"
 #include "messages.h"
@@ -123,8 +124,12 @@ void next_volume() {
     g_vol.switching = true;
     g_vol.transfer_seconds += static_cast<double>(std::time(nullptr) - g_vol.segment_start);
 
+    // A member cut here becomes an extent when its header can still be
+    // corrected: on a seeking device, or inside the pack-mode queue (which
+    // holds every record of a compressed member).
+    bool cut_member = (g_run.create && g_run.seeking && g_vol.device_seeks) || (g_run.pack && g_create.compressing);
     bool continuation = false;
-    if (g_run.create && g_run.seeking && g_vol.device_seeks && g_vol.split_allowed) {
+    if (cut_member && g_vol.split_allowed) {
         continuation = end_member_extent();
         sync();
     }

@@ -44,7 +44,8 @@ protected:
 };
 
 // Seeking (n, compressed members cut into extents with continuation
-// headers) and plain (C: data running on into the next volume).
+// headers), plain (C: data running on into the next volume) and pack mode
+// (P: compressed members' headers corrected inside the pipe queue).
 class VolumeModes : public VolumeTree, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(VolumeModes, TreeOverManyVolumesListsVerifiesAndRestoresIdentical) {
@@ -74,7 +75,7 @@ TEST_P(VolumeModes, TreeOverManyVolumesListsVerifiesAndRestoresIdentical) {
     restore_and_compare();
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, VolumeModes, ::testing::Values("cvnfk", "cvCfk"));
+INSTANTIATE_TEST_SUITE_P(Modes, VolumeModes, ::testing::Values("cvnfk", "cvCfk", "cvPfk"));
 
 TEST_F(VolumeTree, MemberStraddlingAVolumeAndLongNamesAcrossTheChange) {
     must("mkdir -p src");
