@@ -72,7 +72,7 @@ function(vorn_gtest target)
     add_dependencies(${target} ${P_DEPENDS})
   endif()
   set_target_properties(${target} PROPERTIES CROSSCOMPILING_EMULATOR ${VORN_SANDBOX})
-  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
                        PROPERTIES TIMEOUT 300)
 endfunction()
 
