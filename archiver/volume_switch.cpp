@@ -75,8 +75,10 @@ void wait_for_volume() {
     if (!volume_prompt()) return;
     int default_answer = g_run.background ? 'q' : 'a';
     for (int unrecognised = 0;;) {
+        // An empty setting names no command: "running" it would report
+        // success without any volume having changed.
         const char* cmd = std::getenv("SWITCH_VOL_CMD");
-        int answer = cmd ? switch_answer(cmd) : ask_char(default_answer);
+        int answer = cmd && *cmd ? switch_answer(cmd) : ask_char(default_answer);
         if (refusal(answer)) refuse();
         if (answer == 'y' || answer == 'Y') return;
         if (++unrecognised >= max_unrecognised) refuse();

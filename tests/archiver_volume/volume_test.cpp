@@ -208,6 +208,16 @@ INSTANTIATE_TEST_SUITE_P(
         refusing_command{"Killed", "kill -9 $$", "\nvorn: SWITCH_VOL_CMD failed [Signal=9] - must quit!\n"}),
     [](const ::testing::TestParamInfo<refusing_command>& info) { return std::string(info.param.name); });
 
+TEST_F(VolumeTree, EmptySwitchCommandLeavesTheQuestionToTheOperator) {
+    must("mkdir -p src");
+    vorntest::write_file("src/b", pseudo_random(300000, 13));
+    run_result r = vorn({"cvnCfk", "vol.tar", "200", "src"}, "q\n", {"SWITCH_VOL_CMD="});
+    EXPECT_EQ(r.status, 2) << r.out;
+    EXPECT_FALSE(contains(r.out, "Running SWITCH_VOL_CMD")) << r.out;
+    EXPECT_TRUE(contains(r.out, "INSERT VOLUME: 2 AND TYPE \"y\" WHEN READY!")) << r.out;
+    EXPECT_EQ(vorntest::read_file("vol.tar").size(), 13u * 15360);
+}
+
 TEST_F(VolumeTree, TemplateGetsDeviceAndVolumeNumber) {
     must("mkdir -p src");
     vorntest::write_file("src/b", pseudo_random(500000, 12));
