@@ -185,7 +185,8 @@ TEST_F(RawScript, RunsAroundTheDeviceWithItsNameQuoted) {
     EXPECT_EQ(vorntest::read_file("log"), "-begin|" + device_ + "\n-end|" + device_ + "\n");
     EXPECT_NE(access("injected", F_OK), 0) << "the device name was run as shell syntax";
     EXPECT_NE(access("z", F_OK), 0);
-    const member* raw = find(members(), device_);
+    std::vector<member> ms = members();
+    const member* raw = find(ms, device_);
     ASSERT_NE(raw, nullptr);
     EXPECT_EQ(raw->type, 'R');
     EXPECT_EQ(raw->size, 8192u);
