@@ -22,6 +22,7 @@
 #include "lzw.h"
 #include "messages.h"
 #include "replies.h"
+#include "raw_device.h"
 #include "restore_names.h"
 #include "run_state.h"
 #include "signals.h"
@@ -246,7 +247,8 @@ int verify_member(const std::string& name, lzw::decompressor& decoder) {
         if (m.fields.extent_count >= 2 && m.fields.extent_no >= 2)
             not_checked(0);
         else if (m.type == hdr::type_raw && g_disk.st_size == 0) {
-            // A raw device reports no size here: nothing to flag.
+            // A device reports no size in its status: measure it.
+            if (raw_size_probe(name) < g_flags.archive_size) g_flags.size = true;
         } else if (m.type != hdr::type_disk_image)
             g_flags.size = true;
     }

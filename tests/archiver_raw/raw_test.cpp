@@ -104,6 +104,11 @@ TEST_F(RawDevice, LoopDeviceRestoresByteForByte) {
     EXPECT_EQ(raw->mode & S_IFMT, static_cast<unsigned>(S_IFREG));
     EXPECT_TRUE(raw->data == image);
 
+    // Verified bit by bit against the device itself, its size measured.
+    vorntest::run_result v = vorn({"TTvf", "a.vorn"}, "", {"CHANGEDIR=" + dir_});
+    EXPECT_EQ(v.status, 0) << v.out;
+    EXPECT_NE(v.out.find(loop.path() + ", 2048 blocks (Raw Device)  <V>"), std::string::npos) << v.out;
+
     ASSERT_EQ(mkdir("out", 0755), 0);
     vorntest::run_result x = vorn({"xvf", "a.vorn", "-zWHERE=" + dir_ + "/out"});
     ASSERT_EQ(x.status, 0) << x.out;
