@@ -218,7 +218,11 @@ int pcid_mgr::rescan(const char* key)
     const dirs_record* dirs = dirs_of(scanned.machine);
     if (dirs == nullptr)
         return 1;
-    if (is_remote_host(scanned.machine) == 0) {
+    if (!valid_record_group(scanned.group)) {
+        // A group that could name a directory outside the record
+        // directories holds no records.
+        vtrace(TRACE_ALWAYS, "pcid_mgr::rescan: '%s' is not a record group", scanned.group.c_str());
+    } else if (is_remote_host(scanned.machine) == 0) {
         // Records of a machine that sets no directory lie in the default
         // one, which is scanned as its system directory.
         const std::string system_dir = dirs->system_dir.value_or(DEFAULT_DIR);

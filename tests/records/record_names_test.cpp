@@ -64,6 +64,8 @@ TEST_F(LocalRecords, IdLeavingTheRecordDirectoriesNamesNoFile)
         pconfig::free_pconfig(record);
     }
     EXPECT_EQ(read_file("/etc/passwd.vorn"), "SECRET=1\n");
+    EXPECT_EQ(the_pcid_mgr().count_group("alpha:../../../../etc"), 0) << "no directory outside is listed";
+    EXPECT_EQ(the_pcid_mgr().count_group("alpha:vjob/../../../../../etc"), 0);
 
     pconfig* record = pconfig::get_pconfig("alpha:vjob/Daily");
     testing::internal::CaptureStderr();
