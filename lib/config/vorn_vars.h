@@ -16,9 +16,11 @@
 //
 // Objects are shared: get_vorn_vars() hands out the machine's one object
 // with one more use; give it back with pconfig::free_pconfig(). Objects
-// live to the end of the process. While vorn_vars is in use the command
-// runner takes VORNBIN of a machine, PINGCMD, PINGEND and LOCAL_DOM_ONLY
-// from here (runner/machine_info.h).
+// live to the end of the process. Once the record registry exists (the
+// first record or vorn_vars creates it) the command runner takes VORNBIN
+// of a machine, PINGCMD, PINGEND and LOCAL_DOM_ONLY from here
+// (runner/machine_info.h); for a machine whose object is still being
+// built it keeps its built-in answers.
 #pragma once
 
 #include <optional>
