@@ -47,6 +47,7 @@ void exclude_names() {
             }
         }
         line[std::strcspn(line, "\n")] = '\0';
+        line[400] = '\0';
         if (line[0] == '\0' || std::strcmp(line, "q") == 0) return;
         add_exclusion(line);
         message(msg::excluding_now, line);
