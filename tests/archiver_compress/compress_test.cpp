@@ -2,6 +2,7 @@
 // compressed, the stream read back by the system's own .Z decoders and by
 // GNU tar, the archiver's restore, members that grow when compressed.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <map>
@@ -145,6 +146,34 @@ TEST_F(Compress, CompressedMembersInATreeRestoreIdentical) {
     ASSERT_EQ(chdir(dir.c_str()), 0);
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(read_test::snapshot(dir + "/out/src"), read_test::snapshot(dir + "/src"));
+}
+
+TEST_F(Compress, FileThatShrinksWhileCompressedKeepsAConsistentSize) {
+    // A sysfs attribute announces 4096 bytes and holds fewer; L 2 lets a
+    // file of 8 blocks be compressed.
+    std::string shrinking;
+    for (const char* f : {"/sys/kernel/uevent_seqnum", "/sys/kernel/profiling", "/sys/power/state"}) {
+        struct stat st {};
+        if (stat(f, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 4096 && !(st.st_mode & 0100)) {
+            shrinking = f;
+            break;
+        }
+    }
+    if (shrinking.empty()) GTEST_SKIP() << "no sysfs attribute to read";
+    std::string real = vorntest::read_file(shrinking);
+    ASSERT_LT(real.size(), 4096u);
+    run_result r = vorn({"cvnfL", "c.tar", "2", shrinking});
+    EXPECT_EQ(r.status, 15) << r.out;
+    EXPECT_TRUE(contains(r.out, "\nvorn: file " + shrinking + " has been shortened by " +
+                                    std::to_string(4096 - real.size()) + " bytes!!\nAppropriate adjustments made!!\n"))
+        << r.out;
+    archive a = archive_test::read_archive(vorntest::read_file("c.tar"));
+    ASSERT_EQ(a.members.size(), 1u) << a.error;
+    EXPECT_EQ(a.members[0].compress_mark, compressed_mark);
+    // The header tells the length the stream decodes to.
+    EXPECT_EQ(a.members[0].full_size, real.size());
+    EXPECT_TRUE(a.members[0].checksum_ok);
+    EXPECT_EQ(decoded("gzip -dc", a.members[0].data), real);
 }
 
 TEST_F(Compress, NonSeekingArchiveGetsPlainMembers) {
