@@ -2,7 +2,5 @@
 // catalogs are looked for on the local machine only.
 #pragma once
 
-// Reads the local machine record (defaults/default in the system
-// configuration directory) and, for a key it leaves unset, the base
-// configuration /etc/default/vorn.cfg. A boolean word; 0 when unset.
+// A boolean word of the local machine's variables; 0 when unset.
 int archive_local_db_only();

@@ -4,6 +4,7 @@
 #include "archcat/local_db_only.h"
 #include "archcat_fixture.h"
 #include "base/base.h"
+#include "config/vorn_vars.h"
 #include "names/keysel.h"
 #include "testsupport.h"
 
@@ -94,7 +95,9 @@ TEST_F(ArchiveCatalog, OpenedOnTheMachineTheLabelNames) {
     EXPECT_EQ(1, archive_local_db_only());
     EXPECT_EQ(nullptr, archive_database::open_for_label(label, nullptr));
 
+    // Machine variables are read once per process: re-read them.
     vorntest::write_file("/usr/lib/vorn/system/pconfig/defaults/default", "LOCAL_DB_ONLY=NO\n");
+    vorn_vars::get_vorn_vars(nullptr)->refresh();
     EXPECT_EQ(0, archive_local_db_only());
     database* db = archive_database::open_for_label(label, nullptr);
     ASSERT_NE(nullptr, db);
