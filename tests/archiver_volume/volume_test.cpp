@@ -100,6 +100,38 @@ TEST_F(VolumeTree, MemberStraddlingAVolumeAndLongNamesAcrossTheChange) {
     restore_and_compare();
 }
 
+TEST_F(VolumeTree, CompressedMemberAcrossTheChangeIsOneStream) {
+    must("mkdir -p src");
+    std::string text;
+    unsigned seed = 17;
+    while (text.size() < 600000) {
+        seed = seed * 1103515245u + 12345u;
+        text += "record " + std::to_string(seed >> 8) + " value " + std::to_string(seed % 977) + "\n";
+    }
+    vorntest::write_file("src/log", text);
+    int volumes = 0;
+    run_result r = write_volumes(dir, {"cvnfk", "vol.tar", "100", "src/log"}, &volumes);
+    ASSERT_EQ(r.status, 0) << r.out;
+    ASSERT_EQ(volumes, 2);
+    archive_test::archive first = volume(dir, 1), second = volume(dir, 2);
+    ASSERT_EQ(first.members.size(), 1u) << first.error;
+    ASSERT_FALSE(second.members.empty()) << second.error;
+    EXPECT_EQ(first.members[0].compress_mark, 219u);
+    EXPECT_EQ(first.members[0].extent_no, 1u);
+    EXPECT_EQ(second.members[0].extent_no, 2u);
+    // The extents together are one .Z stream.
+    vorntest::write_file("joined.Z", first.members[0].data + second.members[0].data);
+    EXPECT_EQ(vorntest::sh("gzip -dc < joined.Z").out, text);
+
+    must("mkdir out");
+    ASSERT_EQ(chdir("out"), 0);
+    r = read_volumes(dir, {"xvf", dir + "/vol.tar"});
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_TRUE(contains(r.out, "\nFile is split across volumes")) << r.out;
+    EXPECT_EQ(vorntest::read_file("out/src/log"), text);
+}
+
 TEST_F(VolumeTree, VolumeGivenOutOfOrderIsRefusedUntilTheRightOneComes) {
     must("mkdir -p src");
     vorntest::write_file("src/one", pseudo_random(250000, 5));
