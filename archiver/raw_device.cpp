@@ -47,10 +47,16 @@ double search_size(int fd) {
         if (step < smallest_step) break;
         step /= 2;
     }
+    // The end lies within the smallest step past the last good position.
+    // A device that reads on far beyond it (or that cannot seek at all)
+    // has no size to find: reading it to its end would never finish.
     if (lseek(fd, static_cast<off_t>(last_good), SEEK_SET) != last_good) return -1;
     long long counted = 0;
     ssize_t r;
-    while ((r = read(fd, piece, sizeof piece)) > 0) counted += r;
+    while ((r = read(fd, piece, sizeof piece)) > 0) {
+        counted += r;
+        if (counted > 2 * first_step) return -1;
+    }
     return static_cast<double>(last_good + counted);
 }
 
