@@ -77,12 +77,14 @@ int report_pipe() {
 
 int channel_open(const std::string& command, int* report_fd, int* data_fd) {
     int data[2];
-    if (pipe2(data, O_CLOEXEC) != 0) return -1;
+    bool piped = pipe2(data, O_CLOEXEC) == 0;
     flush_messages();
-    pid_t pid = fork();
+    pid_t pid = piped ? fork() : -1;
     if (pid < 0) {
-        close(data[0]);
-        close(data[1]);
+        if (piped) {
+            close(data[0]);
+            close(data[1]);
+        }
         close_fd(g_channel.report_read);
         close_fd(g_channel.report_write);
         return -1;
