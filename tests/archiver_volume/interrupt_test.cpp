@@ -11,19 +11,11 @@
 #include "exclusions.h"
 #include "run_state.h"
 #include "signals.h"
+#include "stdin_feed.h"
 
 namespace {
 
-// Standard input becomes a pipe holding text.
-void feed_stdin(const std::string& text) {
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    ASSERT_EQ(write(fds[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
-    close(fds[1]);
-    ASSERT_EQ(dup2(fds[0], 0), 0);
-    close(fds[0]);
-    std::clearerr(stdin);
-}
+using volume_test::feed_stdin;
 
 std::vector<std::string> excluded_names() {
     std::vector<std::string> v;
