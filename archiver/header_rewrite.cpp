@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "create.h"
+#include "double_buffer.h"
 #include "header.h"
 #include "header_format.h"
 #include "member_split.h"
@@ -56,6 +57,9 @@ bool rewrite_header(int mode) {
     } else if (g_run.pack && queue_is_open()) {
         queue_patch_header(g_create.header_record_pos, g_create.header_offset, g_create.header);
     } else {
+        // The double-buffering writer shares the descriptor's offset: it
+        // must have written everything and gone before the device seeks.
+        buffers_drain();
         long long at = g_create.header_record_pos + static_cast<long long>(g_create.header_offset);
         long long start = at - (at % 1024);
         unsigned char pair[1024];

@@ -83,13 +83,24 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A volume change finishes the writer, closes the device and starts a new
 // writer on the next volume: every volume is the one written without S.
-TEST_F(DoubleBuffering, EveryVolumeIsTheSameAcrossVolumeChanges) {
+// On a seeking device (n, no compression) the member cut at a volume's end
+// has its header rewritten in place, which the writer must not disturb.
+struct volume_case {
+    const char* name;
+    const char* plain_keys;
+    const char* buffered_keys;
+};
+
+class VolumeChanges : public DoubleBuffering, public ::testing::WithParamInterface<volume_case> {};
+
+TEST_P(VolumeChanges, EveryVolumeIsTheSameAsWithoutS) {
+    const volume_case& c = GetParam();
     vorntest::sh("mkdir plain buffered");
-    ASSERT_EQ(vorntest::sh("cd plain && SWITCH_VOL_CMD='mv arch arch.%v' " + vorn +
-                           " cbfk 20 arch 200 ../src > run.out 2>&1").status, 0)
+    ASSERT_EQ(vorntest::sh("cd plain && SWITCH_VOL_CMD='mv arch arch.%v' " + vorn + " " + c.plain_keys +
+                           " 20 arch 200 ../src > run.out 2>&1").status, 0)
         << vorntest::read_file("plain/run.out");
-    ns_run r = in_ipc_namespace("cd buffered && SWITCH_VOL_CMD='mv arch arch.%v' " + vorn +
-                                " cSbfk 20 arch 200 -zBUFFERS=3 ../src > run.out 2>&1");
+    ns_run r = in_ipc_namespace("cd buffered && SWITCH_VOL_CMD='mv arch arch.%v' " + vorn + " " + c.buffered_keys +
+                                " 20 arch 200 -zBUFFERS=3 ../src > run.out 2>&1");
     ASSERT_EQ(r.status, 0) << vorntest::read_file("buffered/run.out");
     EXPECT_EQ(r.ipc_left, 0);
     std::string plain_list = vorntest::sh("cd plain && ls arch*").out;
@@ -102,6 +113,11 @@ TEST_F(DoubleBuffering, EveryVolumeIsTheSameAcrossVolumeChanges) {
     }
     EXPECT_GE(volumes, 5);
 }
+
+INSTANTIATE_TEST_SUITE_P(Devices, VolumeChanges,
+                         ::testing::Values(volume_case{"plain_file", "cbfk", "cSbfk"},
+                                           volume_case{"seeking_file", "cnCbfk", "cnCSbfk"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A device that refuses every write: the writer reports the error and the
 // run ends with the write-error status.

@@ -118,10 +118,15 @@ TEST_F(FastSeek, ByNameFromTheCatalog) {
     ASSERT_EQ(w.status, 0) << w.out;
     // a: 1 + 100 blocks, a2: 1 + 160 blocks; b's header is block 262, and
     // the seek goes to the record pair at or before it (kilobyte 120).
-    vorntest::run_result r = vorntest::run({vorn, "xbf", "20", tape.norewind_device(),
-                                            "-zFASTSEEK=" + dir_ + "/catalog", "src/b"});
+    vorntest::sh("mkdir restore");
+    ASSERT_EQ(chdir("restore"), 0);
+    vorntest::run_result r = vorntest::run({vorn, "xbf", "20", tape.device(), "-zFASTSEEK=" + dir_ + "/catalog",
+                                            "src/b"});
+    EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("Fast seek offset of \"src/b\" is "), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("Fast search for tape block ==> 12 (120K)...Success!\n"), std::string::npos) << r.out;
+    EXPECT_EQ(vorntest::read_file("src/b"), "bee\n");
+    EXPECT_EQ(vorntest::sh("find . -type f").out, "./src/b\n");
 
     // The catalog named relative to CATALOGDIR; a name it does not hold.
     ASSERT_EQ(chdir("/"), 0);
