@@ -1,8 +1,6 @@
 #include "raw_device.h"
 
 #include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +11,7 @@
 #include "create.h"
 #include "messages.h"
 #include "raw_device_messages.h"
+#include "raw_device_size.h"
 #include "run_state.h"
 #include "shell_quote.h"
 #include "volume.h"
@@ -97,8 +96,7 @@ double raw_size_probe(const std::string& device) {
     int fd = open(device.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return -1;
     unsigned long long bytes = 0;
-    // The platform tells a block device's size directly.
-    double size = ioctl(fd, BLKGETSIZE64, &bytes) == 0 ? static_cast<double>(bytes) : search_size(fd);
+    double size = platform_device_size(fd, &bytes) ? static_cast<double>(bytes) : search_size(fd);
     close(fd);
     return size;
 }
