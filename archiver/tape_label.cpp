@@ -14,10 +14,12 @@
 #include <cstring>
 #include <ctime>
 
+#include "compress_member.h"
 #include "create.h"
 #include "fast_seek_scsi.h"
 #include "link_map.h"
 #include "messages.h"
+#include "pipe_queue.h"
 #include "run_state.h"
 #include "volume.h"
 
@@ -111,7 +113,18 @@ std::string scsi_lines() {
     std::string size = not_determined;
     if (scsi_block_size(fd, variable, length) == 0) size = printed("%d %s", length, variable ? "(Variable)" : "bytes");
     bool on = false;
-    std::string compression = scsi_get_compression(fd, on) == 0 ? (on ? "YES" : "NO") : not_determined;
+    std::string compression = not_determined;
+    if (scsi_get_compression(fd, on) == 0) {
+        conflict_action action = compression_conflict(on);
+        if (action == conflict_action::hardware_off && scsi_set_compression(fd, false) == 0) {
+            on = false;
+            compression_turned_off(action);
+        } else if (action == conflict_action::software_off) {
+            queue_close();
+            compression_turned_off(action);
+        }
+        compression = on ? "YES" : "NO";
+    }
     return printed("\tSCSI_Drive ID..:  %s\n\tSCSI_Blocksize.:  %s\n\tHardware_Compression....:  %s\n", id.c_str(),
                    size.c_str(), compression.c_str());
 }
