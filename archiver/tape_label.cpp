@@ -16,6 +16,7 @@
 
 #include "compress_member.h"
 #include "create.h"
+#include "fast_seek_drive.h"
 #include "fast_seek_scsi.h"
 #include "link_map.h"
 #include "messages.h"
@@ -118,6 +119,7 @@ std::string scsi_lines() {
         conflict_action action = compression_conflict(on);
         if (action == conflict_action::hardware_off && scsi_set_compression(fd, false) == 0) {
             on = false;
+            note_hardware_compression_off();
             compression_turned_off(action);
         } else if (action == conflict_action::software_off) {
             queue_close();

@@ -10,6 +10,7 @@
 
 #include "device_table.h"
 #include "double_buffer.h"
+#include "fast_seek_drive.h"
 #include "header.h"
 #include "header_format.h"
 #include "messages.h"
@@ -359,6 +360,7 @@ void open_volume(const std::string& name, int flags) {
     g_vol.char_device = dev->is_char_device();
     g_vol.device_seeks = dev->can_seek();
     g_vol.dev = std::move(dev);
+    drive_settings_at_open();
     g_vol.device_pos = 0;
     if (g_vol.dev->is_fifo()) apply_pipe_rule(true);
 }
@@ -377,6 +379,7 @@ int close_volume() {
         }
     }
     bool command = g_vol.dev->is_command();
+    if (!command) drive_settings_at_close();
     int r = g_vol.dev->close();
     g_vol.dev.reset();
     // A transfer command that failed has not stored the archive, however

@@ -21,7 +21,8 @@ struct conflict_case {
     const char* rule;
     const char* hardware;      // the label's Hardware_Compression value
     const char* software;      // and Software_Compression
-    bool drive_compresses;     // the drive's setting after the backup
+    bool drive_compresses;     // the drive's setting after the backup (a drive
+                               // switched off gets its compression back at close)
     const char* turned_off;    // "Hardware", "Software" or "" (no closing line)
 };
 
@@ -60,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
     Rules, CompressionConflict,
     ::testing::Values(conflict_case{"warn", "WARN", "YES", "YES", true, ""},
                       conflict_case{"none", "NONE", "YES", "YES", true, ""},
-                      conflict_case{"soft", "SOFT", "NO", "YES", false, "Hardware"},
+                      conflict_case{"soft", "SOFT", "NO", "YES", true, "Hardware"},
                       conflict_case{"hard", "HARD", "YES", "NO", true, "Software"}),
     [](const auto& info) { return std::string(info.param.name); });
 
