@@ -126,6 +126,21 @@ TEST_F(VirtualFile, BitLevelVerificationComparesThroughVrestore) {
         << vorntest::read_file("ChangedFiles");
 }
 
+TEST_F(VirtualFile, LaterNameOfAHardLinkCarriesNoStream) {
+    make_sparse("sparse");
+    ASSERT_EQ(link("sparse", "second"), 0);
+    vorntest::write_file("list", "sparse\n");
+    vorntest::run_result r = vorn({"cvf", "a.vorn", "sparse", "second"}, "", list_env());
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("a second, 8192 blocks <Virtual file: linked to sparse \n"), std::string::npos) << r.out;
+    std::vector<member> ms = members();
+    ASSERT_EQ(ms.size(), 2u);
+    EXPECT_EQ(ms[0].type, 'v');
+    EXPECT_EQ(ms[1].type, '1');
+    EXPECT_EQ(ms[1].link, "sparse");
+    EXPECT_TRUE(ms[1].data.empty());
+}
+
 TEST_F(VirtualFile, WithoutVbackFilesAreArchivedPlainly) {
     make_sparse("sparse");
     ASSERT_EQ(mkdir("nobin", 0755), 0);
