@@ -200,4 +200,23 @@ TEST_F(DoubleBuffering, TooFewSemaphoresEndWithStatus16AndTheHint) {
     EXPECT_EQ(r.ipc_left, 0);
 }
 
+// Shared memory smaller than one buffer.
+TEST_F(DoubleBuffering, NoSharedMemoryEndsWithStatus17AndLeavesNothing) {
+    ns_run r = in_ipc_namespace("echo 4096 > /proc/sys/kernel/shmmax && " + vorn + " cSbf 20 s.tar src");
+    EXPECT_EQ(r.status, 17) << r.out;
+    EXPECT_NE(r.out.find("Shminit: Failed to obtain segment: 0  because..."), std::string::npos) << r.out;
+    EXPECT_EQ(r.ipc_left, 0);
+}
+
+// No writer can be started (a user allowed no further process): the run
+// ends with the write error instead of waiting for a writer.
+TEST_F(DoubleBuffering, AFailedForkEndsTheRunInsteadOfWaiting) {
+    vorntest::sh("chmod -R a+rwX " + dir_);
+    ns_run r = in_ipc_namespace("prlimit --nproc=1 setpriv --reuid=65534 --regid=65534 --clear-groups " + vorn +
+                                " cSbf 20 " + dir_ + "/s.tar src");
+    EXPECT_EQ(r.status, 4) << r.out;
+    EXPECT_NE(r.out.find("vorn: cannot start the Double Buffering process because..."), std::string::npos) << r.out;
+    EXPECT_EQ(r.ipc_left, 0);
+}
+
 }  // namespace
