@@ -9,6 +9,7 @@
 
 #include <cstring>
 
+#include "announced_split.h"
 #include "exclusions.h"
 #include "file_lock.h"
 #include "header.h"
@@ -125,7 +126,8 @@ void archive_directory_entry(const std::string& name) {
 
 // Copies the file's data into the output records; returns the bytes read.
 unsigned long long copy_data(int fd, const std::string& name) {
-    unsigned long long expected = g_create.size;
+    // Announced extents: the data runs on over all of them.
+    unsigned long long expected = announced_split_active() ? g_create.full_size : g_create.size;
     unsigned long long done = 0;
     bool counted_read_error = false;
     while (done < expected) {
@@ -300,6 +302,7 @@ int archive_member(const std::string& name) {
         bool stored = false;
         if (g_run.compression && g_compressor && blocks > g_run.compress_limit) stored = g_compressor(fd) == 0;
         if (!stored) {
+            announce_first_extent();
             write_header();
             g_create.member_open = true;
             copy_data(fd, name);

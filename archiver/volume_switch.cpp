@@ -7,6 +7,7 @@
 #include <ctime>
 #include <string>
 
+#include "announced_split.h"
 #include "create.h"
 #include "header_reader.h"
 #include "member_split.h"
@@ -159,6 +160,7 @@ void next_volume() {
     g_read.check = reader_state::volume_check::armed;
     ++g_vol.volume_number;
     if (continuation) write_continuation_header();
+    if (announced_split_active()) write_announced_extent();
     g_vol.segment_start = std::time(nullptr);
     g_vol.switching = false;
 }

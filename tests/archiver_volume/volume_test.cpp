@@ -132,6 +132,36 @@ TEST_F(VolumeTree, CompressedMemberAcrossTheChangeIsOneStream) {
     EXPECT_EQ(vorntest::read_file("out/src/log"), text);
 }
 
+TEST_F(VolumeTree, PackModeAnnouncesTheExtentsOfAPlainMember) {
+    must("mkdir -p src");
+    vorntest::write_file("src/a", "small\n");
+    std::string big = pseudo_random(300000, 14);
+    vorntest::write_file("src/big", big);
+    int volumes = 0;
+    // 100 K is not a whole number of records: each volume takes six.
+    run_result r = write_volumes(dir, {"cvPCfk", "vol.tar", "100", "src/a", "src/big"}, &volumes);
+    ASSERT_EQ(r.status, 0) << r.out;
+    ASSERT_EQ(volumes, 4);
+    std::string joined;
+    for (int v = 1; v <= volumes; ++v) {
+        archive_test::archive a = volume(dir, v);
+        ASSERT_FALSE(a.members.empty()) << "volume " << v << ": " << a.error;
+        const archive_test::member& part = a.members.back().name == "src/big" ? a.members.back() : a.members[0];
+        ASSERT_EQ(part.name, "src/big") << "volume " << v;
+        // Every volume starts with a header; extent v of v + 1, the last of v.
+        EXPECT_EQ(part.extent_no, static_cast<unsigned>(v));
+        EXPECT_EQ(part.extent_count, static_cast<unsigned>(v == volumes ? v : v + 1));
+        EXPECT_EQ(part.volume, static_cast<unsigned>(v));
+        EXPECT_EQ(part.full_size, big.size());
+        if (v > 1) {
+            EXPECT_EQ(a.members[0].name, "src/big");
+        }
+        joined += part.data;
+    }
+    EXPECT_EQ(joined, big);
+    restore_and_compare();
+}
+
 TEST_F(VolumeTree, VolumeGivenOutOfOrderIsRefusedUntilTheRightOneComes) {
     must("mkdir -p src");
     vorntest::write_file("src/one", pseudo_random(250000, 5));
