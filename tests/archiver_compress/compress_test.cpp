@@ -150,9 +150,10 @@ TEST_F(Compress, CompressedMembersInATreeRestoreIdentical) {
 
 TEST_F(Compress, FileThatShrinksWhileCompressedKeepsAConsistentSize) {
     // A sysfs attribute announces 4096 bytes and holds fewer; L 2 lets a
-    // file of 8 blocks be compressed.
+    // file of 8 blocks be compressed. Only attributes whose content stays
+    // put while other tests run (no event counters).
     std::string shrinking;
-    for (const char* f : {"/sys/kernel/uevent_seqnum", "/sys/kernel/profiling", "/sys/power/state"}) {
+    for (const char* f : {"/sys/kernel/profiling", "/sys/power/state"}) {
         struct stat st {};
         if (stat(f, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 4096 && !(st.st_mode & 0100)) {
             shrinking = f;
