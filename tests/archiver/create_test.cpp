@@ -379,9 +379,10 @@ TEST_F(Create, CarbonCopyHoldsTheRunsOutput) {
 }
 
 TEST_F(Create, FileThatShrinksWhileRead) {
-    // A sysfs attribute announces 4096 bytes and holds fewer.
+    // A sysfs attribute announces 4096 bytes and holds fewer (one whose
+    // content stays put while other tests run: no event counters).
     std::string shrinking;
-    for (const char* f : {"/sys/kernel/uevent_seqnum", "/sys/kernel/profiling", "/sys/power/state"}) {
+    for (const char* f : {"/sys/kernel/profiling", "/sys/power/state"}) {
         struct stat st {};
         if (stat(f, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 4096) {
             shrinking = f;
