@@ -159,6 +159,20 @@ int queue_patch(std::size_t n, std::size_t offset, const unsigned char* bytes, s
     return static_cast<int>(length);
 }
 
+int queue_peek(std::size_t n, std::size_t offset, unsigned char* bytes, std::size_t length) {
+    if (n >= q.queued.size()) return -1;
+    auto at = q.queued.begin();
+    std::advance(at, static_cast<long>(n));
+    if (at->offset < 0) {
+        if (offset + length > at->buffer.size()) return -1;
+        std::copy(at->buffer.begin() + static_cast<long>(offset),
+                  at->buffer.begin() + static_cast<long>(offset + length), bytes);
+        return static_cast<int>(length);
+    }
+    ssize_t r = pread(q.fd, bytes, length, at->offset + static_cast<long long>(offset));
+    return r == static_cast<ssize_t>(length) ? static_cast<int>(length) : -1;
+}
+
 void queue_close() {
     if (q.fd >= 0) close(q.fd);
     q.fd = -1;

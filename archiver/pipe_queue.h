@@ -31,6 +31,9 @@ std::size_t queue_count();
 // Overwrites length bytes at offset inside the n-th queued record (0 =
 // oldest); the count written, or -1 when there is no n-th record.
 int queue_patch(std::size_t n, std::size_t offset, const unsigned char* bytes, std::size_t length);
+// Reads length bytes at offset of the n-th queued record; the count read,
+// or -1 when there is no n-th record.
+int queue_peek(std::size_t n, std::size_t offset, unsigned char* bytes, std::size_t length);
 // Closes the spill file.
 void queue_close();
 

@@ -10,6 +10,7 @@ namespace vorn {
 namespace {
 
 constexpr char modify_failure[] = "Failure modifying data";
+constexpr int name_bytes = 100;   // the name field at the start of a header
 
 // The member count when the queue began (0: none), and the emission
 // position (g_vol.device_pos counts emitted records in pack mode) of the
@@ -74,8 +75,13 @@ void queue_patch_header(long long record_pos, std::size_t offset, const unsigned
         std::memcpy(g_vol.buffer.data() + offset, header, 512);
         return;
     }
+    // The record must still be queued and hold this member's header (its
+    // name): anything else would patch another member's data.
     long long n = (record_pos - head_pos) / static_cast<long long>(g_vol.record_bytes);
-    if (record_pos < head_pos || queue_patch(static_cast<std::size_t>(n), offset, header, 512) != 512)
+    unsigned char old[name_bytes];
+    if (record_pos < head_pos || queue_peek(static_cast<std::size_t>(n), offset, old, name_bytes) != name_bytes ||
+        std::memcmp(old, header, name_bytes) != 0 ||
+        queue_patch(static_cast<std::size_t>(n), offset, header, 512) != 512)
         queue_fatal(modify_failure);
 }
 
