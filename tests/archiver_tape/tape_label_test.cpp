@@ -120,4 +120,17 @@ TEST_F(TapeLabel, APlantedLinkIsNotFollowed) {
     EXPECT_NE(label_of(archive).find("\tVORN_BlockSize.:  20\n"), std::string::npos);
 }
 
+// The carbon copy (V) carries the label's text too; a master backup says so.
+TEST_F(TapeLabel, TheCarbonCopyHoldsTheLabel) {
+    vorntest::sh("mkdir etc");
+    vorntest::run_result r = vorntest::run({vorn, "cMVbf", "20", dir_ + "/arch.tar", "src"}, "",
+                                           {"TAPE_LABEL=YES", "VORNFILE=" + dir_ + "/catalog"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    std::string catalog = vorntest::read_file("catalog");
+    std::string label = label_of(vorntest::read_file("arch.tar"));
+    EXPECT_NE(label.find("\tBackup_Type....:  Master\n"), std::string::npos) << label;
+    EXPECT_NE(catalog.find("Contents of the TAPE LABEL (/tmp/TAPE_LABEL): \n" + label + "\n"), std::string::npos)
+        << catalog;
+}
+
 }  // namespace
