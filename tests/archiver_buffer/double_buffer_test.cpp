@@ -212,7 +212,8 @@ TEST_F(DoubleBuffering, NoSharedMemoryEndsWithStatus17AndLeavesNothing) {
 // ends with the write error instead of waiting for a writer.
 TEST_F(DoubleBuffering, AFailedForkEndsTheRunInsteadOfWaiting) {
     vorntest::sh("chmod -R a+rwX " + dir_);
-    ns_run r = in_ipc_namespace("prlimit --nproc=1 setpriv --reuid=65534 --regid=65534 --clear-groups " + vorn +
+    // (The leak checker of a sanitizer build needs a process of its own.)
+    ns_run r = in_ipc_namespace("ASAN_OPTIONS=detect_leaks=0 prlimit --nproc=1 setpriv --reuid=65534 --regid=65534 --clear-groups " + vorn +
                                 " cSbf 20 " + dir_ + "/s.tar src");
     EXPECT_EQ(r.status, 4) << r.out;
     EXPECT_NE(r.out.find("vorn: cannot start the Double Buffering process because..."), std::string::npos) << r.out;
