@@ -43,7 +43,9 @@ void announce_first_extent() {
 bool announced_split_active() { return g_announced; }
 
 void write_announced_extent() {
-    unsigned long long rest = g_create.full_size - g_create.split_bytes;
+    // The data is the full size less the shortfall (a virtual member's
+    // stream is shorter than the file it stands for).
+    unsigned long long rest = g_create.full_size - g_create.shortfall - g_create.split_bytes;
     unsigned long long room = blocks_to_volume_end();
     if (room > 1 && (rest + 511) / 512 > room - 1) {
         g_create.size = (room - 1) * 512;

@@ -81,14 +81,17 @@ void compressed_volume_report() {
         message(msg::vol_mb_compressed, static_cast<unsigned long>(g_vol.room_left / 2048));
 }
 
-// Compresses the file into the archive stream, at most the size the
-// member announces (a file growing meanwhile is cut there, as plain
-// members are). 0 on success, 1 when a read failed (error in *err).
-int compress_stream(int fd, int* err) {
+// Compresses the source into the archive stream, at most length bytes (a
+// file growing meanwhile is cut there, as plain members are). A source
+// ending early is filled with zero bytes up to length when fill_short is
+// set. 0 on success, 1 when a read failed (error in *err); *received gets
+// the bytes the source gave.
+int compress_stream(int fd, unsigned long long length, bool fill_short, unsigned long long* received, int* err) {
     record_output out;
     g_coder->begin(out);
     std::uint8_t piece[read_piece];
-    unsigned long long left = g_create.full_size;
+    unsigned long long left = length;
+    *received = 0;
     while (left > 0) {
         poll_signals();
         std::size_t want = left < sizeof piece ? static_cast<std::size_t>(left) : sizeof piece;
@@ -102,6 +105,15 @@ int compress_stream(int fd, int* err) {
         if (got == 0) break;
         g_coder->feed(piece, static_cast<std::size_t>(got));
         left -= static_cast<unsigned long long>(got);
+        *received += static_cast<unsigned long long>(got);
+    }
+    if (fill_short) {
+        std::memset(piece, 0, sizeof piece);
+        while (left > 0) {
+            std::size_t n = left < sizeof piece ? static_cast<std::size_t>(left) : sizeof piece;
+            g_coder->feed(piece, n);
+            left -= n;
+        }
     }
     g_coder->finish();
     lzw::counts c = g_coder->stream_counts();
@@ -205,9 +217,13 @@ void compression_turned_off(conflict_action done) {
     message(msg::compression_turned_off, done == conflict_action::hardware_off ? "Hardware" : "Software");
 }
 
-int compress_file(int fd) {
+namespace {
+
+// The one writer behind both entries: the member's header (compression
+// mark set, size 0 until the final rewrite), the stream, the rewrite.
+int write_compressed(int fd, unsigned long long length, bool fill_short, unsigned long long* received) {
     // A header that cannot be rewritten would keep the size 0 in front of
-    // the stream: such a device gets the file plainly.
+    // the stream: such a device gets the data plainly.
     if (!g_run.pack && !g_vol.device_seeks) return -1;
     std::string suffix;
     switch (compress_exclusion(g_create.name, g_create.st.st_mode, &suffix)) {
@@ -226,19 +242,30 @@ int compress_file(int fd) {
     flush_messages();
 
     int err = 0;
-    if (compress_stream(fd, &err) != 0) {
+    if (compress_stream(fd, length, fill_short, received, &err) != 0) {
         if (err == EACCES && g_create.compressed_total == lzw::stream_header_size)
             withdraw_member();
         else
             incomplete_member(err);
         return 0;
     }
-    note_shortened();
+    if (!fill_short) note_shortened();
     rewrite_header(2);
     pad_member();
     g_create.compressing = false;
     compressed_volume_report();
     return 0;
+}
+
+}  // namespace
+
+int compress_file(int fd) {
+    unsigned long long received = 0;
+    return write_compressed(fd, g_create.full_size, false, &received);
+}
+
+int compress_announced(int fd, unsigned long long length, unsigned long long* received) {
+    return write_compressed(fd, length, true, received);
 }
 
 }  // namespace vorn

@@ -1,5 +1,6 @@
 // Compressed members: which files are stored compressed, and the writer
-// that compresses a file straight into the archive stream (the LZW codec
+// that compresses a file (or a stream of announced length) straight into
+// the archive stream (the LZW codec
 // of lzw.h) and then rewrites the member's header with the compressed
 // length. A member whose stream comes out larger than the file stays
 // compressed: its stream is already in the archive, and the progress line
@@ -28,6 +29,14 @@ plain_reason compress_exclusion(const std::string& name, unsigned mode, std::str
 // completely, incompletely (type "I") or not at all (access denied). The
 // descriptor stays open: the caller closes it.
 int compress_file(int fd);
+
+// The same writer for a stream the member announces the length of (a
+// virtual file's vback stream, whose length is not the file's size): the
+// stream is read from fd up to length; one that ends early is filled with
+// zero bytes up to length, so that it decodes to as many bytes as its
+// reader expects. *received gets the bytes that came. Results as for
+// compress_file.
+int compress_announced(int fd, unsigned long long length, unsigned long long* received);
 
 // Software and hardware compression both on (a tape drive reporting its
 // compression on while this run compresses members): the rule word of

@@ -325,7 +325,9 @@ void expand_member(int fd, const std::string& name, bool virtual_file) {
     member_input in(reader);
     lzw::fd_output out(fd);
     const decoded_header& m = g_read.member;
-    std::int64_t expected = m.type == hdr::type_incomplete ? -1 : static_cast<std::int64_t>(m.fields.full_size);
+    // A virtual member's full size is its file's, not its stream's.
+    bool unknown_length = m.type == hdr::type_incomplete || m.type == hdr::type_virtual;
+    std::int64_t expected = unknown_length ? -1 : static_cast<std::int64_t>(m.fields.full_size);
     lzw::status s = g_rs.decoder->decompress(in, out, expected);
     if (s == lzw::status::ok) {
         in.drain();

@@ -12,6 +12,8 @@
 #include <set>
 #include <utility>
 
+#include "announced_split.h"
+#include "compress_member.h"
 #include "create.h"
 #include "file_lock.h"
 #include "header.h"
@@ -71,6 +73,28 @@ unsigned long long copy_stream(std::FILE* stream, unsigned long long size, bool*
         }
     }
     return copied;
+}
+
+// The information block, read straight from the descriptor so that
+// nothing of the stream behind it waits in the stdio buffer: the
+// compressed-member writer reads the rest from the descriptor too.
+std::size_t read_info_block(std::FILE* stream, char* text) {
+    int fd = fileno(stream);
+    std::size_t got = 0;
+    while (got < info_block_size) {
+        ssize_t r = read(fd, text + got, info_block_size - got);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) break;
+        got += static_cast<std::size_t>(r);
+    }
+    return got;
+}
+
+// A stream that ended before its announced size.
+void report_short_stream(unsigned long long expected, unsigned long long received, bool counted) {
+    error_message("%s", msg::virtual_short);
+    message(msg::virtual_expected, static_cast<double>(expected), static_cast<double>(received));
+    if (!counted) ++g_create.read_errors;
 }
 
 // Starts vback on the file; every value on its line is quoted.
@@ -203,7 +227,7 @@ int archive_virtual_member(const std::string& name) {
         return 1;
     }
     char info_text[info_block_size + 1] = {};
-    std::size_t got = std::fread(info_text, 1, info_block_size, stream);
+    std::size_t got = read_info_block(stream, info_text);
     info_text[got] = '\0';
     vback_info info;
     if (!scan_vback_info(info_text, &info)) {
@@ -218,25 +242,38 @@ int archive_virtual_member(const std::string& name) {
     flush_messages();
     g_create.total_bytes += static_cast<double>(file_size);
 
-    // The stream is stored as it is: the compressed-member writer checks
-    // what it reads against the file's own size, which a virtual stream
-    // never has.
+    unsigned long long stream_size = g_create.size;
+    if (g_run.compression && std::ceil(static_cast<double>(stream_size) / 512.0) > g_run.compress_limit) {
+        unsigned long long received = 0;
+        if (compress_announced(fileno(stream), stream_size, &received) == 0) {
+            // A member the writer marked incomplete was reported there.
+            if (received < stream_size && g_create.header[hdr::type] == hdr::type_virtual)
+                report_short_stream(stream_size, received, false);
+            close(fd);
+            pclose(stream);
+            if (g_run.reset_times) reset_times(name, st);
+            return 0;
+        }
+    }
+
+    // The header's full size is the file's own: a later header rewrite
+    // and the announced extents take the difference off to get the
+    // stream's length (modular: a small file's stream may be the longer).
+    g_create.shortfall = g_create.full_size - stream_size;
+    announce_first_extent();
     write_header();
-    g_create.shortfall = g_create.full_size - g_create.size;
     g_create.member_open = true;
     bool read_failed = false;
-    unsigned long long copied = copy_stream(stream, g_create.size, &read_failed);
+    unsigned long long copied = copy_stream(stream, stream_size, &read_failed);
     bool counted = false;
     if (read_failed) {
         error_message("%s", msg::virtual_incomplete);
         ++g_create.read_errors;
         counted = true;
     }
-    if (copied < g_create.size) {
-        error_message("%s", msg::virtual_short);
-        message(msg::virtual_expected, static_cast<double>(g_create.size), static_cast<double>(copied));
-        if (!counted) ++g_create.read_errors;
-        put_zeros(static_cast<std::size_t>(g_create.size - copied));
+    if (copied < stream_size) {
+        report_short_stream(stream_size, copied, counted);
+        put_zeros(static_cast<std::size_t>(stream_size - copied));
     }
     g_create.member_open = false;
     close(fd);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "archive_reader.h"
+#include "hole_write.h"
 #include "testsupport.h"
 #include "vorn_run.h"
 
@@ -112,13 +113,7 @@ TEST_F(VirtualFile, BitLevelVerificationComparesThroughVrestore) {
     EXPECT_NE(same.out.find("sparse, 25 blocks (Virtual file)  <V>"), std::string::npos) << same.out;
 
     // A byte written into a hole at 2 MB, the file's time kept.
-    struct stat st = status("sparse");
-    int fd = open("sparse", O_WRONLY);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(pwrite(fd, "Z", 1, 2 << 20), 1);
-    close(fd);
-    struct timespec times[2] = {st.st_atim, st.st_mtim};
-    ASSERT_EQ(utimensat(AT_FDCWD, "sparse", times, 0), 0);
+    sparse_test::write_into_hole("sparse", 2 << 20);
     vorntest::run_result changed = vorn({"TTvf", "a.vorn"}, "", env);
     EXPECT_EQ(changed.status, 14) << changed.out;
     EXPECT_NE(changed.out.find(" <!Byte>"), std::string::npos) << changed.out;
