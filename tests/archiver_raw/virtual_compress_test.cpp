@@ -1,5 +1,5 @@
 // Virtual (sparse) files whose vback stream is stored compressed (n with a
-// small compression limit) or cut over volumes in pack mode (P, compressed
+// small compression limit) or cut over volumes (in pack mode compressed
 // inside the queue or, with C, as announced extents): the member's header,
 // its listing, restore through vrestore with the holes kept, and bit-level
 // verification.
@@ -122,9 +122,37 @@ TEST_F(VirtualCompressed, StreamWithinTheLimitStaysPlain) {
     EXPECT_EQ(ms[0].size, 6u * 4096 + 128 + 128);
 }
 
-// Pack mode across volume changes: the stream compressed inside the pipe
-// queue (P), or cut into announced extents (PC); every volume after the
-// first starts with the member's next extent.
+// A stream ending before the size its information block gives is filled
+// with zero bytes: the compressed member decodes to the announced length,
+// and the archive goes on with the next member.
+TEST_F(VirtualCompressed, ShortStreamIsFilledWithZerosBeforeCompression) {
+    ASSERT_EQ(mkdir("bin", 0755), 0);
+    vorntest::write_file("bin/vback",
+                         "#!/bin/sh\nprintf 'datasize=8192\\nmapbits=977\\nbsize=1024\\n'; head -c 475 /dev/zero\n"
+                         "head -c 1000 /dev/zero | tr '\\0' v\n",
+                         0755);
+    vorntest::write_file("sparse", std::string(100000, 's'));
+    vorntest::write_file("after", "the next member\n");
+    vorntest::run_result r =
+        vorn({"cvnfL", "a.vorn", "2", "sparse", "after"}, "", env("VORNBIN=" + dir_ + "/bin"));
+    EXPECT_EQ(r.status, 15) << r.out;
+    for (const std::string& line : {std::string("...compressing===> "),
+                                    std::string("failed!!\nvorn: Did not receive full amount of data!! "),
+                                    std::string("Expected 8443 bytes, received 1000\n"),
+                                    std::string("ERROR: 1 File INCOMPLETELY backed up!!")})
+        EXPECT_TRUE(contains(r.out, line)) << line << "\n" << r.out;
+    std::vector<member> ms = archive_test::read_archive(vorntest::read_file("a.vorn")).members;
+    ASSERT_EQ(ms.size(), 2u);
+    EXPECT_EQ(ms[0].compress_mark, 219u);
+    EXPECT_EQ(ms[1].data, "the next member\n");
+    vorntest::write_file("stream.Z", ms[0].data);
+    EXPECT_EQ(vorntest::sh("gzip -dc < stream.Z").out, std::string(1000, 'v') + std::string(7443, '\0'));
+}
+
+// Across volume changes: in pack mode the stream compressed inside the
+// pipe queue (P) or cut into announced extents (PC), and on a seeking
+// device cut where the volume ends (n, nC); every volume after the first
+// starts with the member's next extent.
 class VirtualPacked : public VirtualCompressed, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(VirtualPacked, StreamOverVolumesRestoresIdentically) {
@@ -157,10 +185,16 @@ TEST_P(VirtualPacked, StreamOverVolumesRestoresIdentically) {
         EXPECT_EQ(stream_bytes, 96u * 4096 + 128 + 128);
     }
 
+    const std::string load = "SWITCH_VOL_CMD=" + dir_ + "/load.sh %v";
     vorntest::write_file("vol.tar", vorntest::read_file("vol1.tar"));
-    expect_restored_identically({"xvf", dir_ + "/vol.tar"}, "SWITCH_VOL_CMD=" + dir_ + "/load.sh %v");
+    vorntest::run_result verified = vorn({"TTvf", dir_ + "/vol.tar"}, "", env(load));
+    EXPECT_EQ(verified.status, 0) << verified.out;
+    EXPECT_TRUE(contains(verified.out, "<V>")) << verified.out;
+
+    vorntest::write_file("vol.tar", vorntest::read_file("vol1.tar"));
+    expect_restored_identically({"xvf", dir_ + "/vol.tar"}, load);
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, VirtualPacked, ::testing::Values("cvPfk", "cvPCfk"));
+INSTANTIATE_TEST_SUITE_P(Modes, VirtualPacked, ::testing::Values("cvPfk", "cvPCfk", "cvnfk", "cvnCfk"));
 
 }  // namespace
