@@ -40,7 +40,11 @@ void load_virtual_list_from_environment();
 bool virtual_file_listed(dev_t dev, ino_t ino);
 
 // Archives the current entry (g_create) as a virtual member; 1 when it
-// could not be archived (the caller counts the error).
+// could not be archived (the caller counts the error). With compression on
+// and a stream of more blocks than the compression limit the stream goes
+// through the compressed-member writer; otherwise it is stored as it is
+// (cut into announced extents in pack mode). The header's full size is the
+// file's own either way.
 int archive_virtual_member(const std::string& name);
 
 }  // namespace vorn
