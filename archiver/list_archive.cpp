@@ -11,6 +11,7 @@
 #include "signals.h"
 #include "verify.h"
 #include "volume.h"
+#include "volume_switch.h"
 
 namespace vorn {
 
@@ -96,7 +97,7 @@ void list_or_verify() {
     }
     if (g_run.verify >= 2) archiver_exit(verify_archive(names));
     list_archive(names);
-    if (g_run.verify) message("%s", exit_code() != 0 || g_read.bad_data ? msg::verification_error : msg::all_okay);
+    if (g_run.verify) message("%s", exit_code() != 0 || g_read.bad_data || error_sum() != 0 ? msg::verification_error : msg::all_okay);
     archiver_exit(exit_code());
 }
 

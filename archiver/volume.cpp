@@ -29,6 +29,11 @@ namespace {
 
 const drive& current_drive() { return g_run.drives[g_vol.current_drive]; }
 
+// Unexpected ends met by one record while SURPRISE_EOF_BEHAVIOR is set:
+// the record may cause this many nested volume changes; the next ends the
+// run.
+constexpr int max_surprise_changes = 2;
+
 bool size_given() { return g_run.sizes_given > 0 && !g_run.size_unknown; }
 
 void swap_pairs(unsigned char* p, std::size_t n) {
@@ -168,8 +173,19 @@ void write_record() {
                         static_cast<unsigned long>(g_vol.written_this_volume / 2));
                 message("%s", msg::recoverable);
             }
+            bool surprise = std::getenv("SURPRISE_EOF_BEHAVIOR") != nullptr;
+            if (surprise && g_vol.surprise_retries >= max_surprise_changes) fatal_write(r);
             g_vol.split_allowed = false;
-            next_volume();
+            if (surprise) {
+                // The change writes the record again and swaps it once more.
+                if (g_run.swab) swap_pairs(g_vol.buffer.data(), g_vol.record_bytes);
+                ++g_vol.surprise_retries;
+                next_volume(err);
+                --g_vol.surprise_retries;
+                g_vol.split_allowed = true;
+                return;
+            }
+            next_volume(err);
             g_vol.split_allowed = true;
             continue;  // the same record again, on the new volume
         } else {
@@ -240,6 +256,7 @@ void read_record() {
             }
         }
         if (n > 0 && got == g_vol.record_bytes) break;
+        int cause = 0;
         if (n == 0) {
             if (g_vol.pipe_archive) {
                 message("%s", msg::pipe_empty);
@@ -263,6 +280,7 @@ void read_record() {
                 continue;
             }
             message(msg::eof_reached, volume_offset_text().c_str(), err);
+            cause = err;
         }
         // End of this volume.
         if (g_vol.written_this_volume == 0) {
@@ -270,7 +288,7 @@ void read_record() {
             message("%s", msg::rewind_hint);
             archiver_exit(3);
         }
-        next_volume();
+        next_volume(cause);
     }
     g_vol.read_bytes = g_vol.record_bytes;
     g_vol.next_block = 1;

@@ -25,6 +25,8 @@ namespace {
 constexpr int max_unrecognised = 26;
 constexpr int ctrl_w = 0x17;
 
+long g_error_sum = 0;
+
 // Prints the change prompt; false when no answer is needed (the second
 // drive takes over automatically).
 bool volume_prompt() {
@@ -123,7 +125,12 @@ switch_result run_switch_cmd(const std::string& line) {
     return r;
 }
 
-void next_volume() {
+long error_sum() { return g_error_sum; }
+
+void next_volume(int cause_error) {
+    // Only the failure that ended the volume counts: errno at this point
+    // may be left over from any harmless earlier call.
+    g_error_sum += cause_error;
     g_vol.switching = true;
     g_vol.transfer_seconds += static_cast<double>(std::time(nullptr) - g_vol.segment_start);
 
@@ -137,10 +144,14 @@ void next_volume() {
         sync();
     }
     // Standard input and output cannot be reopened: they stay as they are.
+    // A surprise-end retry keeps the device open for the medium changed
+    // under it, unless the next volume is on the other drive.
     bool standard_stream = g_vol.device_name == "-";
-    bool was_open = g_vol.dev != nullptr && !standard_stream;
-    if (g_run.pack && queue_is_open()) queue_flush();
-    if (!standard_stream) close_volume();
+    bool retry = g_vol.surprise_retries > 0;
+    bool keep_open = standard_stream || (retry && !g_vol.two_drives);
+    bool was_open = g_vol.dev != nullptr && !keep_open;
+    if (!retry && g_run.pack && queue_is_open()) queue_flush();
+    if (!keep_open) close_volume();
     if (g_vol.two_drives) {
         g_vol.current_drive = 1 - g_vol.current_drive;
         g_vol.device_name = g_run.drives[g_vol.current_drive].name;
@@ -150,6 +161,10 @@ void next_volume() {
 
     const drive& d = g_run.drives[g_vol.current_drive];
     if (was_open) open_volume(g_vol.device_name, g_vol.open_flags);
+    else if (retry && !standard_stream && g_vol.dev) {
+        g_vol.dev->seek(0, SEEK_SET);   // a tape cannot seek and is already at the start
+        g_vol.device_pos = 0;
+    }
     g_vol.room_left = d.volume_blocks;
     g_vol.unlimited = d.unlimited;
     g_vol.written_before += g_vol.written_this_volume;
@@ -159,6 +174,11 @@ void next_volume() {
     g_read.previous_volume = g_vol.volume_number;
     g_read.check = reader_state::volume_check::armed;
     ++g_vol.volume_number;
+    if (retry) {
+        // The interrupted record goes to the new volume; its writer counts it.
+        g_vol.segment_start = std::time(nullptr);
+        write_record();
+    }
     if (continuation) write_continuation_header();
     if (announced_split_active()) write_announced_extent();
     g_vol.segment_start = std::time(nullptr);

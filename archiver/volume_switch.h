@@ -9,7 +9,16 @@ namespace vorn {
 // Returns when the next volume is open and positioned at its start; ends
 // the run with exit status 2 when the operator or SWITCH_VOL_CMD refuses,
 // or when SWITCH_VOL_CMD cannot tell that the next volume is ready.
-void next_volume();
+// cause_error is the error number of the failed transfer that ended the
+// volume (0 for a planned change at the volume size); it is added to the
+// error sum. While a surprise-end retry runs (g_vol.surprise_retries > 0)
+// the device stays open and the change writes the interrupted record
+// again on the new volume.
+void next_volume(int cause_error = 0);
+
+// The sum of the error numbers that led to volume changes in this run; a
+// verification reports an error when it is not 0.
+long error_sum();
 
 // The command line of a SWITCH_VOL_CMD template: "%t" becomes the device
 // name (quoted when it holds shell characters), "%v" the number of the
