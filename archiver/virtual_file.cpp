@@ -242,8 +242,10 @@ int archive_virtual_member(const std::string& name) {
     flush_messages();
     g_create.total_bytes += static_cast<double>(file_size);
 
+    // The limit is weighed against the member's blocks as the progress line
+    // counts them: those of the file, not of the stream.
     unsigned long long stream_size = g_create.size;
-    if (g_run.compression && std::ceil(static_cast<double>(stream_size) / 512.0) > g_run.compress_limit) {
+    if (g_run.compression && std::ceil(static_cast<double>(file_size) / 512.0) > g_run.compress_limit) {
         unsigned long long received = 0;
         if (compress_announced(fileno(stream), stream_size, &received) == 0) {
             // A member the writer marked incomplete was reported there.

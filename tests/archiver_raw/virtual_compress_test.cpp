@@ -111,15 +111,20 @@ TEST_F(VirtualCompressed, StreamIsCompressedListedRestoredAndVerified) {
         << vorntest::read_file("ChangedFiles");
 }
 
-// Within the compression limit the stream is stored as it is.
+// Within the compression limit the stream is stored as it is. The limit is
+// weighed against the file's blocks (8,192 here), not the stream's (49).
 TEST_F(VirtualCompressed, StreamWithinTheLimitStaysPlain) {
     make_sparse("sparse", {0, 1 << 20, 3 << 20}, 8192);
-    vorntest::run_result r = vorn({"cvnfL", "a.vorn", "100", "sparse"}, "", env());
+    vorntest::run_result r = vorn({"cvnfL", "a.vorn", "8192", "sparse"}, "", env());
     ASSERT_EQ(r.status, 0) << r.out;
     std::vector<member> ms = archive_test::read_archive(vorntest::read_file("a.vorn")).members;
     ASSERT_EQ(ms.size(), 1u);
     EXPECT_EQ(ms[0].compress_mark, 0u);
     EXPECT_EQ(ms[0].size, 6u * 4096 + 128 + 128);
+    // With a limit one block below the file's, the small stream is compressed.
+    r = vorn({"cvnfL", "b.vorn", "8191", "sparse"}, "", env());
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(archive_test::read_archive(vorntest::read_file("b.vorn")).members.at(0).compress_mark, 0u);
 }
 
 // A stream ending before the size its information block gives is filled
