@@ -49,7 +49,7 @@ protected:
         if (chdir("/") == 0) umount((dir + "/m").c_str());
     }
     std::string device() const { return dir + "/m/vol.tar"; }
-    run_result write(const std::string& script, bool surprise, const std::string& to = "") {
+    run_result write(const std::string& script, bool surprise, const std::string& to = "", const std::string& z = "") {
         // Notes whether vorn still holds the device open during the change.
         vorntest::write_file("switch.sh",
                              "#!/bin/sh\ncd \"$(dirname \"$0\")\" || exit 1\n"
@@ -58,7 +58,9 @@ protected:
                              0755);
         std::vector<std::string> env = {"SWITCH_VOL_CMD=" + dir + "/switch.sh %v"};
         if (surprise) env.push_back("SURPRISE_EOF_BEHAVIOR=1");
-        return vorn({"cvfbk", to.empty() ? device() : to, "8", "1000", "src"}, "", env);
+        std::vector<std::string> words = {"cvfbk", to.empty() ? device() : to, "8", "1000", "src"};
+        if (!z.empty()) words.insert(words.begin() + 4, z);
+        return vorn(words, "", env);
     }
     // Moves the last volume out of the tmpfs; returns the number of volumes.
     int keep_last_volume() {
@@ -67,15 +69,19 @@ protected:
         must("cp " + device() + " vol" + std::to_string(n) + ".tar");
         return n;
     }
-    void expect_lists_and_restores(int volumes) {
+    void expect_lists_and_restores(int volumes, const std::string& z = "") {
         must("cp vol1.tar vol.tar");
-        run_result r = vorn({"tvfb", "vol.tar", "8"}, "", {"SWITCH_VOL_CMD=" + dir + "/load.sh %v"});
+        std::vector<std::string> words = {"tvfb", "vol.tar", "8"};
+        if (!z.empty()) words.push_back(z);
+        run_result r = vorn(words, "", {"SWITCH_VOL_CMD=" + dir + "/load.sh %v"});
         ASSERT_EQ(r.status, 0) << r.out;
         EXPECT_EQ(count(r.out, "Running SWITCH_VOL_CMD: " + dir + "/load.sh"), volumes - 1) << r.out;
         for (int i = 0; i < 4; ++i) EXPECT_EQ(count(r.out, "src/f" + std::to_string(i)), 1) << r.out;
         must("mkdir out && cp vol1.tar vol.tar");
         ASSERT_EQ(chdir("out"), 0);
-        r = vorn({"xfb", dir + "/vol.tar", "8"}, "", {"SWITCH_VOL_CMD=" + dir + "/load.sh %v"});
+        words = {"xfb", dir + "/vol.tar", "8"};
+        if (!z.empty()) words.push_back(z);
+        r = vorn(words, "", {"SWITCH_VOL_CMD=" + dir + "/load.sh %v"});
         ASSERT_EQ(chdir(dir.c_str()), 0);
         ASSERT_EQ(r.status, 0) << r.out;
         EXPECT_EQ(snapshot(dir + "/out/src"), snapshot(dir + "/src"));
@@ -92,6 +98,7 @@ struct recovery_case {
     const char* script;     // SWITCH_VOL_CMD's work at each change
     bool surprise;          // SURPRISE_EOF_BEHAVIOR set
     const char* device;     // what the script saw: "closed" or "held"
+    const char* z = "";     // a -z word for every run
 };
 
 void PrintTo(const recovery_case& c, std::ostream* os) { *os << c.name; }
@@ -100,7 +107,7 @@ class SurpriseRecovery : public SurpriseEnd, public ::testing::WithParamInterfac
 
 TEST_P(SurpriseRecovery, EveryFullVolumeHoldsWhatFitAndTheArchiveReadsAcrossThem) {
     const recovery_case& c = GetParam();
-    run_result r = write(c.script, c.surprise);
+    run_result r = write(c.script, c.surprise, "", c.z);
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find(unexpected_end + device() + full_volume), std::string::npos) << r.out;
     int volumes = keep_last_volume();
@@ -112,7 +119,7 @@ TEST_P(SurpriseRecovery, EveryFullVolumeHoldsWhatFitAndTheArchiveReadsAcrossThem
         ASSERT_EQ(stat(("vol" + std::to_string(v) + ".tar").c_str(), &st), 0);
         EXPECT_EQ(st.st_size, 64 * 1024) << v;
     }
-    expect_lists_and_restores(volumes);
+    expect_lists_and_restores(volumes, c.z);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -125,7 +132,10 @@ INSTANTIATE_TEST_SUITE_P(
         // With it the device stays open: the script saves the full volume and
         // empties the same file, and the change writes the interrupted record
         // at its start.
-        recovery_case{"KeptOpen", "cp m/vol.tar vol$1.tar && : > m/vol.tar", true, "held"}),
+        recovery_case{"KeptOpen", "cp m/vol.tar vol$1.tar && : > m/vol.tar", true, "held"},
+        // Byte-swapped records: the record written again in the change is
+        // swapped once, like every other.
+        recovery_case{"KeptOpenSwapped", "cp m/vol.tar vol$1.tar && : > m/vol.tar", true, "held", "-zSWAB"}),
     [](const ::testing::TestParamInfo<recovery_case>& info) { return std::string(info.param.name); });
 
 TEST_F(SurpriseEnd, ThirdNestedChangeForOneRecordEndsWithFour) {
