@@ -171,6 +171,8 @@ void write_record() {
                 if (err) message(msg::system_error, err);
                 message(msg::expected_room, static_cast<unsigned long>(current_drive().volume_blocks / 2),
                         static_cast<unsigned long>(g_vol.written_this_volume / 2));
+                // Queued records cannot be written again on a new volume.
+                if (g_run.pack) archiver_exit(4);
                 message("%s", msg::recoverable);
             }
             bool surprise = std::getenv("SURPRISE_EOF_BEHAVIOR") != nullptr;

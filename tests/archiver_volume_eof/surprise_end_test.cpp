@@ -150,3 +150,18 @@ TEST_F(SurpriseEnd, ThirdNestedChangeForOneRecordEndsWithFour) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SurpriseEnd, PackModeCannotRecoverAndEndsWithFour) {
+    // Queued records cannot be written again on a new volume: an unexpected
+    // end in pack mode ends the run instead of changing the volume.
+    vorntest::write_file("switch.sh", "#!/bin/sh\necho $1 >> changes\n", 0755);
+    run_result r = vorn({"cvPfbk", device(), "8", "1000", "src"}, "", {"SWITCH_VOL_CMD=" + dir + "/switch.sh %v"});
+    EXPECT_EQ(r.status, 4) << r.out;
+    EXPECT_NE(r.out.find(unexpected_end + device()), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("Recoverable..."), std::string::npos) << r.out;
+    EXPECT_EQ(vorntest::read_file("changes"), "");
+}
+
+}  // namespace
