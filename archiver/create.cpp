@@ -106,6 +106,18 @@ void build_header() {
 
 }  // namespace
 
+int mark_hard_link(const struct stat& st, const std::string& name) {
+    if (st.st_nlink <= 1) return 0;
+    std::string first_name;
+    int link_result = findlink(st.st_dev, st.st_ino, st.st_nlink, name, &first_name);
+    if (link_result != 0) {
+        g_create.header[hdr::type] = hdr::type_hard_link;
+        if (link_result == 1) put_link(g_create.header, first_name);
+        message(msg::linked_to, first_name.c_str());
+    }
+    return link_result;
+}
+
 bool member_selected(const struct stat& st) { return selected(st); }
 
 void member_volume_report() { volume_report(); }
@@ -241,17 +253,8 @@ int archive_member(const std::string& name) {
     progress_line(name, blocks);
 
     bool data = g_create.size > 0 && S_ISREG(st.st_mode) && !g_create.is_symlink;
-    int link_result = 0;
-    std::string first_name;
-    if (st.st_nlink > 1 && !S_ISDIR(st.st_mode)) {
-        link_result = findlink(st.st_dev, st.st_ino, st.st_nlink, name, &first_name);
-        if (link_result != 0) {
-            data = false;
-            g_create.header[hdr::type] = hdr::type_hard_link;
-            if (link_result == 1) put_link(g_create.header, first_name);
-            message(msg::linked_to, first_name.c_str());
-        }
-    }
+    int link_result = S_ISDIR(st.st_mode) ? 0 : mark_hard_link(st, name);
+    if (link_result != 0) data = false;
 
     if (g_run.never_split && !g_vol.unlimited &&
         blocks + 3 >= g_vol.room_left - (g_vol.room_left < blocks_in_record() ? g_vol.room_left : blocks_in_record())) {

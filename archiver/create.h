@@ -61,6 +61,12 @@ void write_header();
 // The incremental and date test of the tree walk on a status.
 bool member_selected(const struct stat& st);
 
+// A name of a file with more than one link: looks it up in the link map
+// and, for a later name, turns the header into a hard link to the first
+// (printing "linked to"). Returns findlink's answer (0 first name, 1 link,
+// 2 link whose first name is too long).
+int mark_hard_link(const struct stat& st, const std::string& name);
+
 // Sets a file's access and modification times back to those of st (key
 // letter a).
 void reset_times(const std::string& name, const struct stat& st);

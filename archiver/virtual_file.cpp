@@ -178,17 +178,8 @@ int archive_virtual_member(const std::string& name) {
     progress_line(name, blocks);
 
     bool data = file_size > 0;
-    int link_result = 0;
-    if (st.st_nlink > 1) {
-        std::string first_name;
-        link_result = findlink(st.st_dev, st.st_ino, st.st_nlink, name, &first_name);
-        if (link_result != 0) {
-            data = false;
-            g_create.header[hdr::type] = hdr::type_hard_link;
-            if (link_result == 1) put_link(g_create.header, first_name);
-            message(msg::linked_to, first_name.c_str());
-        }
-    }
+    int link_result = mark_hard_link(st, name);
+    if (link_result != 0) data = false;
 
     if (g_run.never_split && !g_vol.unlimited) {
         unsigned long long in_record = blocks_in_record();
