@@ -80,6 +80,17 @@ def median_of(cmd, cwd, runs):
     return statistics.median(r[0] for r in results), statistics.median(r[1] for r in results)
 
 
+def measure(cases, cwd, runs):
+    """Runs each (name, shell line) runs times; prints and returns the medians."""
+    medians = {}
+    print("%-18s %10s %10s" % ("", "wall s", "cpu s"))
+    for name, cmd in cases:
+        wall, cpu = median_of(cmd, cwd, runs)
+        medians[name] = (wall, cpu)
+        print("%-18s %10.3f %10.3f" % (name, wall, cpu))
+    return medians
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--dir", default="/var/tmp/vorn-bench")
@@ -101,12 +112,7 @@ def main():
         ("GNU tar -b 2048", "tar -b 2048 -cf %s tree" % out),
         ("vorn b 2048", "%s cfb %s 2048 tree" % (a.vorn, out)),
     ]
-    medians = {}
-    print("%-18s %10s %10s" % ("", "wall s", "cpu s"))
-    for name, cmd in cases:
-        wall, cpu = median_of(cmd, a.dir, a.runs)
-        medians[name] = (wall, cpu)
-        print("%-18s %10.3f %10.3f" % (name, wall, cpu))
+    medians = measure(cases, a.dir, a.runs)
     for v, t in (("vorn", "GNU tar"), ("vorn b 2048", "GNU tar -b 2048")):
         print("%s / %s: wall %.2f, cpu %.2f" % (v, t, medians[v][0] / medians[t][0], medians[v][1] / max(medians[t][1], 1e-9)))
     os.unlink(out)

@@ -18,7 +18,7 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "archiver"))
-from create_bench import median_of  # noqa: E402
+from create_bench import measure  # noqa: E402
 
 WORDS = [b"archive", b"volume", b"member", b"header", b"record", b"block", b"data", b"tape",
          b"catalog", b"restore", b"verify", b"label", b"device", b"compress"]
@@ -80,12 +80,7 @@ def main():
         ("compress -c", "find tree -type f -exec compress -c {} + > all.Z"),
         ("vorn n (members)", "%s cnf packed.tar tree" % a.vorn),
     ]
-    medians = {}
-    print("%-18s %10s %10s" % ("", "wall s", "cpu s"))
-    for name, cmd in cases:
-        wall, cpu = median_of(cmd, a.dir, a.runs)
-        medians[name] = (wall, cpu)
-        print("%-18s %10.3f %10.3f" % (name, wall, cpu))
+    medians = measure(cases, a.dir, a.runs)
     v, c = medians["vorn n (members)"], medians["compress -c"]
     print("vorn n / compress -c: wall %.2f, cpu %.2f" % (v[0] / c[0], v[1] / max(c[1], 1e-9)))
     sizes = {f: os.path.getsize(os.path.join(a.dir, f)) for f in ("plain.tar", "all.Z", "packed.tar")}
