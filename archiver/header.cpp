@@ -150,8 +150,11 @@ long checksum_unsigned(const unsigned char* block) {
 }
 
 void store_checksum(unsigned char* block) {
+    // A signed sum below zero has no octal form any reader could match, so
+    // such a header carries the unsigned sum, which every reader accepts.
     long sum = checksum_signed(block);
-    put_octal(block + hdr::checksum, hdr::checksum_len, static_cast<unsigned long long>(sum) & 07777777);
+    if (sum < 0) sum = checksum_unsigned(block);
+    put_octal(block + hdr::checksum, hdr::checksum_len, static_cast<unsigned long long>(sum));
 }
 
 bool header_valid(const unsigned char* block) {

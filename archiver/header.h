@@ -65,7 +65,9 @@ void fill_header(unsigned char* block, const header_fields& f);
 long checksum_signed(const unsigned char* block);
 long checksum_unsigned(const unsigned char* block);
 
-// Computes the signed sum and stores it ("%07o" and NUL).
+// Computes the signed sum and stores it ("%07o" and NUL); when the signed
+// sum is negative (many bytes of 128 and above, as in UTF-8 names) the
+// unsigned sum is stored instead.
 void store_checksum(unsigned char* block);
 
 // True when the stored checksum matches the signed or the unsigned sum.

@@ -18,6 +18,12 @@ long signed_sum(const unsigned char* b) {
     return sum;
 }
 
+long unsigned_sum(const unsigned char* b) {
+    long sum = 0;
+    for (int i = 0; i < 512; ++i) sum += (i >= 148 && i < 156) ? ' ' : b[i];
+    return sum;
+}
+
 bool all_zero(const unsigned char* b) {
     for (int i = 0; i < 512; ++i)
         if (b[i]) return false;
@@ -45,7 +51,8 @@ member read_header(const unsigned char* b) {
     m.gid = field(b + 116, 8);
     m.size = field(b + 124, 12);
     m.mtime = field(b + 136, 12);
-    m.checksum_ok = static_cast<long>(field(b + 148, 8)) == signed_sum(b);
+    long sum = signed_sum(b);
+    m.checksum_ok = static_cast<long>(field(b + 148, 8)) == (sum >= 0 ? sum : unsigned_sum(b));
     m.type = static_cast<char>(b[156]);
     m.extent_no = field(b + 257, 4);
     m.extent_count = field(b + 261, 4);

@@ -15,7 +15,7 @@ struct member {
     unsigned long long extent_no = 0, extent_count = 0, volume = 0, compress_mark = 0;
     unsigned long long devno = 0, dev_major = 0, dev_minor = 0, flags = 0;
     std::string data;            // the data blocks' bytes (size bytes)
-    bool checksum_ok = false;    // stored sum equals the signed byte sum
+    bool checksum_ok = false;    // stored sum equals the signed byte sum (the unsigned one when that is negative)
 };
 
 struct archive {

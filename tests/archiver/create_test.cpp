@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <set>
 #include <string>
@@ -224,6 +225,76 @@ TEST_F(Create, GnuTarListsAndRestoresTheArchive) {
     char target[64] = {};
     readlink("out/g/sym", target, sizeof target - 1);
     EXPECT_STREQ(target, "dir/file");
+}
+
+// Names of many bytes of 128 and above (accented, Cyrillic, CJK text) make
+// the signed header sum negative: the archive must still list with vorn and
+// with GNU tar, and every member restore under its own name.
+TEST_F(Create, NamesInUtf8OfEveryLengthReadBack) {
+    struct script { const char* label; const char* character; } scripts[] = {
+        {"latin", "\xc3\xa9"}, {"cyrillic", "\xd0\x96"}, {"cjk", "\xe6\xbc\xa2"}, {"emoji", "\xf0\x9f\x98\x80"}};
+    mkdir("u", 0755);
+    std::set<std::string> want = {"u"};
+    for (const script& sc : scripts) {
+        std::string dir = std::string("u/") + sc.label;
+        mkdir(dir.c_str(), 0755);
+        want.insert(dir);
+        // Component lengths up to the file system's 255 bytes, a symbolic
+        // link to each, and a path that nears the 400-byte limit.
+        std::string component;
+        for (size_t n = 1; component.size() + std::strlen(sc.character) <= 250; ++n) {
+            component += sc.character;
+            if (n % 7 != 0 && n != 16) continue;
+            std::string file = dir + "/" + component;
+            vorntest::write_file(file, file);
+            want.insert(file);
+            if (component.size() <= 100) {
+                std::string link = dir + "/l" + component;
+                ASSERT_EQ(symlink(component.c_str(), link.c_str()), 0);
+                want.insert(link);
+            }
+        }
+        std::string deep = dir + "/" + component;
+        mkdir(deep.c_str(), 0755);
+        want.insert(deep);
+        std::string leaf;
+        while (deep.size() + 1 + leaf.size() + std::strlen(sc.character) <= 400) leaf += sc.character;
+        vorntest::write_file(deep + "/" + leaf, "deep");
+        want.insert(deep + "/" + leaf);
+    }
+
+    run_result c = vorn({"cf", "u.tar", "u"});
+    ASSERT_EQ(c.status, 0) << c.out;
+    archive a = read("u.tar");
+    ASSERT_EQ(a.error, "");
+    for (const member& m : a.members) EXPECT_TRUE(m.checksum_ok) << m.name;
+    EXPECT_EQ(names(a), want);
+
+    run_result t = vorn({"tf", "u.tar"});
+    EXPECT_EQ(t.status, 0) << t.out;
+    EXPECT_EQ(t.out.find("not in proper format"), std::string::npos) << t.out;
+    // GNU tar lists every member whose name is shorter than the first name
+    // field (longer ones it shows cut there), directories with a trailing
+    // slash, and the end block as an empty line.
+    run_result g = vorntest::sh("tar -tf u.tar");
+    std::set<std::string> listed;
+    for (size_t at = 0, end; (end = g.out.find('\n', at)) != std::string::npos; at = end + 1) {
+        std::string line = g.out.substr(at, end - at);
+        if (!line.empty() && line.back() == '/') line.pop_back();
+        if (!line.empty() && line.size() < 100) listed.insert(line);
+    }
+    std::set<std::string> short_names;
+    for (const std::string& name : want)
+        if (name.size() < 100) short_names.insert(name);
+    EXPECT_EQ(listed, short_names) << g.err;
+
+    mkdir("out", 0755);
+    run_result x = vorn({"xf", "u.tar", "-zWHERE=out"});
+    EXPECT_EQ(x.status, 0) << x.out;
+    for (const std::string& name : want) {
+        struct stat st {};
+        EXPECT_EQ(lstat(("out/" + name).c_str(), &st), 0) << name;
+    }
 }
 
 TEST_F(Create, OutputLinesAndSummaryExactly) {

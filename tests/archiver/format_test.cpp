@@ -117,6 +117,49 @@ TEST(MemberFormat, ChecksumCountsBytesAsSigned) {
     EXPECT_FALSE(header_valid(x.b));
 }
 
+// Names in UTF-8 drive the signed sum below zero from about 48 bytes on;
+// every header must still carry a sum that a reader counting signed bytes
+// or one counting unsigned bytes accepts, and the name must read back.
+TEST(MemberFormat, ChecksumOfNamesInEveryScriptAndLength) {
+    struct script { const char* label; const char* character; } scripts[] = {
+        {"latin", "\xc3\xa9"},           // é: two bytes
+        {"cyrillic", "\xd0\x96"},        // Ж
+        {"greek", "\xce\xa9"},           // Ω
+        {"cjk", "\xe6\xbc\xa2"},        // 漢: three bytes
+        {"emoji", "\xf0\x9f\x98\x80"},  // four bytes
+        {"latin1", "\xff"},              // a single byte of 255
+    };
+    for (const script& sc : scripts) {
+        std::string name;
+        while (name.size() + std::strlen(sc.character) <= 400) {
+            name += sc.character;
+            for (bool link_member : {false, true}) {
+                if (link_member && name.size() > 170) continue;
+                block x;
+                if (link_member) {
+                    ASSERT_TRUE(put_name(x.b, name, false));
+                    ASSERT_TRUE(put_link(x.b, name));
+                    x.b[156] = '2';
+                } else {
+                    ASSERT_TRUE(put_name(x.b, name, true));
+                }
+                fill_header(x.b, regular_fields());
+                SCOPED_TRACE(std::string(sc.label) + " " + std::to_string(name.size()) + " bytes" +
+                             (link_member ? " with link" : ""));
+                long stored = std::strtol(reinterpret_cast<char*>(x.b + 148), nullptr, 8);
+                long signed_total = checksum_signed(x.b);
+                EXPECT_EQ(stored, signed_total >= 0 ? signed_total : checksum_unsigned(x.b));
+                EXPECT_TRUE(header_valid(x.b));
+                decoded_header d = decode_header(x.b);
+                EXPECT_EQ(d.name, name);
+                if (link_member) {
+                    EXPECT_EQ(d.link, name);
+                }
+            }
+        }
+    }
+}
+
 TEST(MemberFormat, NamesOfEveryLength) {
     struct { size_t length; bool long_form; } cases[] = {
         {99, false}, {100, false}, {101, false}, {170, false}, {171, true}, {338, true}, {400, true}};
