@@ -230,7 +230,7 @@ bool restore_hard_link(const parent_dir& p, const std::string& name, const std::
     return false;
 }
 
-bool restore_symlink(const parent_dir& p, const std::string& link) {
+bool restore_symlink(const parent_dir& p, const decoded_header& m, const std::string& link) {
     std::string target = link;
     if (!g_run.symlink_prefix.empty() && !target.empty() && target[0] == '/')
         target = (g_run.symlink_prefix + target).substr(0, 1023);
@@ -246,7 +246,10 @@ bool restore_symlink(const parent_dir& p, const std::string& link) {
         }
         return false;
     }
-    if (symlinkat(target.c_str(), p.fd, p.leaf.c_str()) == 0) return true;
+    if (symlinkat(target.c_str(), p.fd, p.leaf.c_str()) == 0) {
+        set_symlink_attributes(p, attributes_of(m));
+        return true;
+    }
     message("%s", msg::symlink_prefix_failed);
     error_message("%s", msg::symlink_failed_restore);
     return false;
@@ -540,7 +543,7 @@ bool restore_member() {
         ++g_rs.restored;
         break;
     case kind::symlink:
-        if (!restore_symlink(p, link)) return true;
+        if (!restore_symlink(p, m, link)) return true;
         ++g_rs.restored;
         break;
     case kind::directory: counted = restore_directory(p, m, name); break;

@@ -173,6 +173,13 @@ void set_leaf_attributes(const parent_dir& p, const member_attributes& a) {
     }
 }
 
+void set_symlink_attributes(const parent_dir& p, const member_attributes& a) {
+    if (p.is_root()) return;
+    const char* leaf = p.leaf.c_str();
+    if (a.set_owner && fchownat(p.fd, leaf, a.uid, a.gid, AT_SYMLINK_NOFOLLOW) != 0) { /* as above */ }
+    if (a.set_mtime) set_leaf_mtime(p.fd, p.leaf, a.mtime);
+}
+
 bool is_text_file(const parent_dir& p) {
     int fd = openat(p.fd, p.leaf.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return false;

@@ -76,6 +76,9 @@ void set_leaf_mtime(int fd, const std::string& leaf, long long mtime);
 // The same for the leaf (special files, directories), never following a
 // symbolic link at the leaf.
 void set_leaf_attributes(const parent_dir& p, const member_attributes& a);
+// A symbolic link just made at the leaf: its owner and times (a link has
+// no permission bits of its own).
+void set_symlink_attributes(const parent_dir& p, const member_attributes& a);
 
 // DOS text files: is_text_file looks at the first 512 bytes (no byte of
 // 128 or more); dos_text rewrites the file without carriage returns before

@@ -61,9 +61,9 @@ void ReadTree::build_tree() {
     must("ln src/big.bin src/hard2 && ln src/big.bin src/deep/hard3");
     must("mkfifo src/fifo");
     must("chown 1234:1235 src/setuid src/restricted && chmod 04755 src/setuid && chmod 0750 src/restricted");
-    must("chown 4321:4322 src/odd");
-    // Times last, directories after their contents.
-    must("find src -depth ! -type l -exec touch -h -d @1600000000 {} +");
+    must("chown 4321:4322 src/odd && chown -h 1234:1235 src/rel_link");
+    // Times last, directories after their contents; symbolic links too.
+    must("find src -depth -exec touch -h -d @1600000000 {} +");
     set_time("src/plain.txt", 1500000000);
     set_time("src", 1600000000);
 }

@@ -41,13 +41,13 @@ std::string snapshot(const std::string& root) {
         struct stat st {};
         lstat(path.c_str(), &st);
         out << r << " mode=" << std::oct << st.st_mode << std::dec;
+        out << " owner=" << st.st_uid << ":" << st.st_gid << " mtime=" << st.st_mtime;
         if (S_ISLNK(st.st_mode)) {
             char buf[4096];
             ssize_t n = readlink(path.c_str(), buf, sizeof buf);
             out << " -> " << std::string(buf, n > 0 ? static_cast<size_t>(n) : 0) << "\n";
             continue;
         }
-        out << " owner=" << st.st_uid << ":" << st.st_gid << " mtime=" << st.st_mtime;
         if (S_ISREG(st.st_mode)) {
             out << " size=" << st.st_size << " data=" << std::hash<std::string>()(vorntest::read_file(path));
             auto key = std::make_pair(st.st_dev, st.st_ino);

@@ -9,8 +9,7 @@ namespace read_test {
 // Every entry below root (root itself left out), sorted by path: type,
 // mode, owner, group, modification time, size, a digest of the contents,
 // the symbolic-link target and, for names sharing one inode, the first
-// such name. Symbolic links carry no owner or time (a restore gives them
-// none).
+// such name.
 std::string snapshot(const std::string& root);
 
 // Runs a shell line and fails the test when it does not exit 0.
