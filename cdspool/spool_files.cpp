@@ -1,0 +1,103 @@
+#include "spool_files.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "base/fdio.h"
+#include "messages.h"
+
+spool_files::spool_files(const std::string& program, const std::string& pipe)
+    : program_(program), pipe_(pipe), dat_(pipe + ".dat"), lck_(pipe + ".lck") {}
+
+spool_files::~spool_files() { unlock_all(); }
+
+bool spool_files::lock() {
+    if (depth_ > 0) {
+        ++depth_;
+        return true;
+    }
+    int fd = open(lck_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        fprintf(stderr, msg::CANNOT_LOCK, program_.c_str(), lck_.c_str(), strerror(errno));
+        return false;
+    }
+    struct flock whole = {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    while (fcntl(fd, F_SETLK, &whole) < 0) {
+        if (errno == EINTR) continue;
+        if (errno != EAGAIN && errno != EACCES) {
+            fprintf(stderr, msg::CANNOT_LOCK, program_.c_str(), lck_.c_str(), strerror(errno));
+            close(fd);
+            return false;
+        }
+        sleep(1);  // the holder (a running spooler) keeps it for its whole run
+    }
+    lock_fd_ = fd;
+    depth_ = 1;
+    return true;
+}
+
+void spool_files::unlock() {
+    if (depth_ == 0) return;
+    if (--depth_ == 0) {
+        close(lock_fd_);
+        lock_fd_ = -1;
+    }
+}
+
+void spool_files::unlock_all() {
+    if (depth_ == 0) return;
+    depth_ = 1;
+    unlock();
+}
+
+bool spool_files::save() {
+    if (!lock()) return false;
+    unsigned char block[SPOOL_STATE_SIZE];
+    encode_spool_state(state, block);
+    int fd = open(dat_.c_str(), O_WRONLY | O_CLOEXEC);
+    bool ok = fd >= 0 && pwrite_all(fd, block, sizeof block, 0);
+    int saved_errno = errno;
+    if (fd >= 0 && close(fd) != 0) ok = false;
+    if (!ok) fprintf(stderr, msg::CANNOT_SAVE, program_.c_str(), dat_.c_str(), strerror(saved_errno));
+    unlock();
+    return ok;
+}
+
+bool spool_files::load() {
+    if (!lock()) return false;
+    unsigned char block[SPOOL_STATE_SIZE];
+    int fd = open(dat_.c_str(), O_RDONLY | O_CLOEXEC);
+    ssize_t got = fd >= 0 ? pread_full(fd, block, sizeof block, 0) : -1;
+    int saved_errno = got < 0 ? errno : EIO;  // a short block is as bad as none
+    if (fd >= 0) close(fd);
+    const bool ok = got == ssize_t(sizeof block);
+    if (ok)
+        state = decode_spool_state(block);
+    else
+        fprintf(stderr, msg::CANNOT_LOAD, program_.c_str(), dat_.c_str(), strerror(saved_errno));
+    unlock();
+    return ok;
+}
+
+bool spool_files::set_error(int code) {
+    state.error = code;
+    return save();
+}
+
+bool spool_files::set_message(const std::string& text) {
+    state.message = text;
+    return save();
+}
+
+void spool_files::record_failure(int code, const std::string& text) {
+    if (state.error != 0) return;
+    state.error = code;
+    state.message = text;
+    save();
+}
