@@ -86,7 +86,7 @@ bool key_letter(const char* word, std::size_t& i, word_source& words) {
     char c = word[i];
     switch (c) {
     case 'c': set_create(); break;
-    case 'r': g_run.append = true; break;
+    case 'r': set_create(); g_run.append = true; break;
     case 'x': if (!g_run.extract) g_run.extract = 1; break;
     case 'N': g_run.nondestructive = true; if (!g_run.extract) g_run.extract = 1; break;
     case 'U': g_run.update_restore = true; if (!g_run.extract) g_run.extract = 1; break;

@@ -77,6 +77,33 @@ TEST_P(VolumeModes, TreeOverManyVolumesListsVerifiesAndRestoresIdentical) {
 
 INSTANTIATE_TEST_SUITE_P(Modes, VolumeModes, ::testing::Values("cvnfk", "cvCfk", "cvPfk"));
 
+// Appending (r) to an archive whose first volume already holds members:
+// the new members run on over further volumes, compressed (cut into
+// extents) or plain, and everything restores byte for byte.
+class AppendModes : public VolumeTree, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(AppendModes, AppendOverSeveralVolumesRestoresIdentical) {
+    build_tree();
+    must("mkdir pre && echo earlier > pre/first");
+    ASSERT_EQ(vorn({"cf", "vol.tar", "pre"}).status, 0);
+    int volumes = 0;
+    run_result r = write_volumes(dir, {GetParam(), "vol.tar", "200", "src"}, &volumes);
+    ASSERT_EQ(r.status, 0) << r.out;
+    ASSERT_GE(volumes, 3);
+    archive_test::archive first = volume(dir, 1);
+    ASSERT_FALSE(first.members.empty()) << first.error;
+    EXPECT_EQ(first.members[0].name, "pre/first");
+    for (int v = 2; v <= volumes; ++v) {
+        archive_test::archive later = volume(dir, v);
+        ASSERT_FALSE(later.members.empty()) << "volume " << v << " " << later.error;
+        EXPECT_EQ(later.members[0].volume, static_cast<unsigned long long>(v));
+    }
+    restore_and_compare();
+    EXPECT_EQ(vorntest::read_file(dir + "/out/pre/first"), "earlier\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, AppendModes, ::testing::Values("rvnfk", "rvnCfk"));
+
 TEST_F(VolumeTree, MemberStraddlingAVolumeAndLongNamesAcrossTheChange) {
     must("mkdir -p src");
     // A name of 300 characters (five-piece form) right after the change.
