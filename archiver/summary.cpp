@@ -37,7 +37,10 @@ void backup_summary() {
     end_archive();
     time_t end = std::time(nullptr);
     bool stopped = exit_code() == 11;
-    if (g_run.master && !stopped) write_master_stamp(g_run.start_time);
+    // Every way of stopping early (operator, signal, fatal error) has set the
+    // exit code by now; only a backup that went through all its names may
+    // tell later incremental backups that everything up to its start is in.
+    if (g_run.master && exit_code() == 0) write_master_stamp(g_run.start_time);
     if (g_run.report_unresolved) report_unresolved_links();
 
     message("%s", msg::summary_title);

@@ -587,6 +587,31 @@ TEST_F(Create, TerminateSignalInTheBackgroundEndsThroughTheSummary) {
     EXPECT_NE(r.out.find("exit=143\n"), std::string::npos) << r.out;
 }
 
+// A master backup stopped by a signal has not archived everything: it must
+// leave the time stamp of the last complete master backup as it was, or the
+// next incremental backup would skip what was never archived.
+TEST_F(Create, MasterBackupEndedBySignalLeavesTheStampAlone) {
+    mkdir("etc", 0755);
+    vorntest::write_file("small", "small\n");
+    vorntest::write_file("huge", "");
+    ASSERT_EQ(truncate("huge", 64LL << 30), 0);
+
+    run_result whole = vorn({"cMf", "/dev/null", "small"});
+    ASSERT_EQ(whole.status, 0) << whole.out;
+    struct stat st {};
+    ASSERT_EQ(stat("etc/Master_backup", &st), 0) << "a complete master backup writes the stamp";
+    set_mtime("etc/Master_backup", 1000000000);
+
+    // The signal arrives while the second name is being archived.
+    run_result r = vorntest::sh("cd " + dir + " && { " + archive_test::vorn_path +
+                                " cvMf /dev/null -zBG small huge >out 2>&1 & pid=$!; "
+                                "while ! grep -q 'a huge' out; do sleep 0.1; done; "
+                                "kill -TERM $pid; wait $pid; echo \"exit=$?\"; }");
+    EXPECT_NE(r.out.find("exit=143\n"), std::string::npos) << r.out << vorntest::read_file("out");
+    ASSERT_EQ(stat("etc/Master_backup", &st), 0);
+    EXPECT_EQ(st.st_mtime, 1000000000) << "the stopped backup rewrote the stamp";
+}
+
 TEST_F(Create, FollowModeAndResetTimes) {
     mkdir("h", 0755);
     mkdir("h/dir", 0755);
