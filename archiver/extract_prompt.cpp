@@ -19,9 +19,11 @@ namespace {
 int g_default_choice = 's';
 bool g_example_shown = false;
 
-std::string short_time(time_t t) {
+std::string short_time(long long t) {
+    struct tm tm {};
+    if (!calendar_time(t, tm)) return std::to_string(t);
     char buf[64];
-    std::strftime(buf, sizeof buf, "%D at %H:%M", std::localtime(&t));
+    std::strftime(buf, sizeof buf, "%D at %H:%M", &tm);
     return buf;
 }
 
@@ -46,7 +48,7 @@ int ask_overwrite(std::string& name) {
     message("%s%s", std::string(name.size(), '^').c_str(), msg::about_to_overwrite);
     message(msg::size_on_disk, static_cast<double>(st.st_size), short_time(st.st_mtime).c_str());
     double tape_size = static_cast<double>(m.compressed ? m.fields.full_size : m.fields.size);
-    message(msg::size_on_tape, tape_size, short_time(static_cast<time_t>(m.fields.mtime)).c_str());
+    message(msg::size_on_tape, tape_size, short_time(m.fields.mtime).c_str());
     for (;;) {
         show_menu();
         int answer = ask_char(g_default_choice);

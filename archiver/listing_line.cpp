@@ -28,11 +28,13 @@ std::string long_listing_prefix(const header_fields& f) {
         else
             p += exec ? 'x' : '-';
     }
-    time_t when = static_cast<time_t>(f.mtime);
-    std::string stamp = std::ctime(&when);
+    std::string stamp = ctime_text(f.mtime);
+    // Month, day, time and year; a time the form cannot show is its number.
+    std::string when = stamp.size() == 25 ? stamp.substr(4, 12) + " " + stamp.substr(20, 4)
+                                          : stamp.substr(0, stamp.size() - 1);
     char tail[128];
-    std::snprintf(tail, sizeof tail, "%3d/%-2d %7lu %-12.12s %-4.4s ", static_cast<int>(f.uid), static_cast<int>(f.gid),
-                  static_cast<unsigned long>(f.size), stamp.substr(4, 12).c_str(), stamp.substr(20, 4).c_str());
+    std::snprintf(tail, sizeof tail, "%3d/%-2d %7lu %-17s ", static_cast<int>(f.uid), static_cast<int>(f.gid),
+                  static_cast<unsigned long>(f.size), when.c_str());
     return p + tail;
 }
 

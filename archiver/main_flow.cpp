@@ -153,12 +153,12 @@ void open_archive_for_creation() {
     open_archive_for_creation();
     if (!g_vol.unlimited) g_vol.room_left = g_run.drives[0].volume_blocks;
     raise_file_size_limit();
-    if (g_run.master) message(msg::master_start, std::ctime(&g_run.start_time));
+    if (g_run.master) message(msg::master_start, ctime_text(g_run.start_time).c_str());
     if (g_run.incremental) {
         g_run.reference_time = read_incremental_reference();
         g_run.reference_direction = 1;
         message(msg::incremental_banner, g_run.level2 ? 2 : 1);
-        message(msg::incremental_since, std::ctime(&g_run.reference_time));
+        message(msg::incremental_since, ctime_text(g_run.reference_time).c_str());
     }
     if (g_run.reference_direction != 0 && !g_run.incremental) g_run.date_selection = true;
     int level = g_run.lock_count;

@@ -94,6 +94,28 @@ std::string size_text(unsigned long long blocks, unsigned multiplier, double byt
     return text;
 }
 
+bool calendar_time(long long seconds, struct tm& out) {
+    time_t t = static_cast<time_t>(seconds);
+    if (static_cast<long long>(t) != seconds || !localtime_r(&t, &out)) return false;
+    long long year = 1900LL + out.tm_year;
+    return year >= 1000 && year <= 9999;
+}
+
+std::string ctime_text(long long seconds) {
+    struct tm tm {};
+    char text[64];
+    if (!calendar_time(seconds, tm)) {
+        std::snprintf(text, sizeof text, "%lld\n", seconds);
+        return text;
+    }
+    static const char* const days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    std::snprintf(text, sizeof text, "%.3s %.3s%3d %.2d:%.2d:%.2d %d\n", days[tm.tm_wday % 7], months[tm.tm_mon % 12],
+                  tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, 1900 + tm.tm_year);
+    return text;
+}
+
 std::string plural(const char* word, long count) { return std::string(word) + (count == 1 ? "" : "s"); }
 
 std::string plural_was(const char* word, long count) { return plural(word, count) + (count == 1 ? " was" : " were"); }
@@ -116,7 +138,7 @@ void open_carbon_copy(int argc, char** argv) {
     // Month and day from the ctime form ("Sun Jun  5 ..."), blanks as ".".
     time_t now = std::time(nullptr);
     char stamp[32];
-    std::strncpy(stamp, std::ctime(&now), sizeof stamp - 1);
+    std::strncpy(stamp, ctime_text(now).c_str(), sizeof stamp - 1);
     stamp[sizeof stamp - 1] = '\0';
     std::string month_day(stamp + 4, 6);
     std::string cleaned;

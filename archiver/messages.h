@@ -9,6 +9,7 @@
 
 #include <cstdarg>
 #include <cstdint>
+#include <ctime>
 #include <string>
 
 namespace vorn {
@@ -253,6 +254,14 @@ void setup_message_stream();
 // Size text of Part "size text": value in bytes = bytes, or when that is 0
 // or less, blocks * multiplier * 512; style 0, 1 or 2 chooses unit names.
 std::string size_text(unsigned long long blocks, unsigned multiplier, double bytes, int style);
+
+// A time from a header or a disk file in the ctime form ("Sun Jun  5
+// 12:00:00 2022\n"). Archives are outside input: a time whose year the form
+// cannot show (outside 1000 to 9999, or beyond the calendar) is the number
+// of seconds instead, followed by the newline.
+std::string ctime_text(long long seconds);
+// The broken-down local time when the year has four digits; false otherwise.
+bool calendar_time(long long seconds, struct tm& out);
 
 // word + "s" unless count is 1; plural_was appends " was" or " were".
 std::string plural(const char* word, long count);

@@ -45,7 +45,7 @@ void backup_summary() {
 
     message("%s", msg::summary_title);
     message("%s", msg::summary_title_end);
-    message(msg::summary_time, std::ctime(&end));
+    message(msg::summary_time, ctime_text(end).c_str());
     message(msg::summary_files, g_create.files);
     if (g_vol.volume_number > 1) message(msg::summary_volumes, static_cast<int>(g_vol.volume_number));
     message(msg::summary_data, size_text(0, 1, g_create.total_bytes, 2).c_str());

@@ -294,9 +294,8 @@ int verify_member(const std::string& name, lzw::decompressor& decoder) {
 // The mark on the output and the details in the change file.
 void report(std::FILE* change, const std::string& name, unsigned long blocks) {
     const decoded_header& m = g_read.member;
-    time_t archived = static_cast<time_t>(m.fields.mtime);
-    std::string archive_date = std::ctime(&archived);
-    std::string disk_date = std::ctime(&g_disk.st_mtime);
+    std::string archive_date = ctime_text(m.fields.mtime);
+    std::string disk_date = ctime_text(g_disk.st_mtime);
     const char* n = name.c_str();
     if (g_flags.clock) {
         message("%s", msg::mark_clock);

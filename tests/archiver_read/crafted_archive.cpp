@@ -42,9 +42,19 @@ std::string craft_archive(const std::vector<crafted_member>& members) {
         f.mode = m.mode;
         f.size = m.declared_size ? m.declared_size : m.data.size();
         f.full_size = m.full_size ? m.full_size : m.data.size();
-        f.mtime = 1700000000;
+        f.uid = m.uid;
+        f.gid = m.gid;
+        f.mtime = m.mtime;
+        f.dev_major = m.dev_major;
+        f.dev_minor = m.dev_minor;
+        // The writer of this archiver never sets the DOS flags itself.
+        if (m.flags != 0) vorn::put_number(block + vorn::hdr::flags, vorn::hdr::flags_len, m.flags);
         f.compress_mark = m.compressed ? vorn::hdr::compressed_mark : 0;
         vorn::fill_header(block, f);
+        if (!m.raw_mtime.empty()) {
+            std::memcpy(block + vorn::hdr::mtime, m.raw_mtime.data(), vorn::hdr::mtime_len);
+            vorn::store_checksum(block);
+        }
         archive.append(reinterpret_cast<const char*>(block), sizeof block);
         archive += m.data;
         archive.append((512 - m.data.size() % 512) % 512, '\0');

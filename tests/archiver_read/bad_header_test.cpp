@@ -1,0 +1,73 @@
+// Headers whose fields hold values no real file has: listing and restore
+// go on past them, show what they hold and never crash or loop.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "crafted_archive.h"
+#include "read_fixture.h"
+#include "tree_snapshot.h"
+
+namespace read_test {
+namespace {
+
+using vorntest::read_file;
+using vorntest::run_result;
+using vorntest::write_file;
+
+// The 12 bytes of a time field in the base-256 form (two's complement).
+std::string base256_time(long long value) {
+    std::string field(12, '\0');
+    unsigned long long v = static_cast<unsigned long long>(value);
+    for (int i = 11; i >= 4; --i) {
+        field[i] = static_cast<char>(v & 0xff);
+        v >>= 8;
+    }
+    char fill = value < 0 ? static_cast<char>(0xff) : '\0';
+    for (int i = 1; i < 4; ++i) field[i] = fill;
+    field[0] = value < 0 ? static_cast<char>(0xff) : static_cast<char>(0x80);
+    return field;
+}
+
+crafted_member file(const std::string& name, const std::string& data) {
+    crafted_member m;
+    m.name = name;
+    m.data = data;
+    return m;
+}
+
+class BadHeader : public ReadTree {};
+
+TEST_F(BadHeader, TimesOutsideTheCalendarAreShownAsNumbers) {
+    struct time_case {
+        const char* what;
+        long long seconds;
+    };
+    const std::vector<time_case> cases = {
+        {"largest base-256 time", 9223372036854775807LL},
+        {"smallest base-256 time", -9223372036854775807LL - 1},
+        {"year 10000", 253402300800LL},
+        {"year 1", -62135596800LL},
+    };
+    for (const time_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        crafted_member odd = file("odd_time", "odd\n");
+        odd.raw_mtime = base256_time(c.seconds);
+        write_file("times.vorn", craft_archive({odd, file("after", "after\n")}));
+        const std::string number = std::to_string(c.seconds);
+        run_result r = vorn({"tvf", "times.vorn"});
+        EXPECT_EQ(r.status, 0) << r.out;
+        std::string::size_type line = r.out.find("odd_time, 1 blocks \n");
+        ASSERT_NE(line, std::string::npos) << r.out;
+        EXPECT_NE(r.out.rfind(" " + number + " ", line), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("after, 1 blocks \n"), std::string::npos) << r.out;
+
+        must("rm -rf out && mkdir out");
+        r = vorn({"xvf", "times.vorn", "-zWHERE=out"});
+        EXPECT_EQ(r.status, 0) << r.out;
+        EXPECT_EQ(read_file("out/odd_time"), "odd\n");
+        EXPECT_EQ(read_file("out/after"), "after\n");
+    }
+}
+
+}  // namespace
+}  // namespace read_test
