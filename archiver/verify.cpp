@@ -507,7 +507,11 @@ int verify_archive(const std::vector<std::string>& given) {
         message(msg::names_not_found, static_cast<int>(left), plural_was("file", left).c_str());
         return failed(13);
     }
-    if (g_count.not_checked == g_count.encountered) {
+    // Links, directories and devices carry nothing to compare: when every
+    // member that has data went unchecked, nothing was verified (an empty
+    // archive included; one of only excluded members is reported below).
+    long with_data = g_count.encountered - g_count.excluded - g_count.special;
+    if (g_count.not_checked == with_data && (with_data > 0 || g_count.encountered == 0)) {
         message("%s", msg::nothing_checked);
         return failed(13);
     }
@@ -546,6 +550,9 @@ int verify_archive(const std::vector<std::string>& given) {
         message(msg::see_file, path.c_str());
         if (g_count.byte_failures) return failed(14);
     }
+    // A member that could not be compared (missing, unreadable) leaves its
+    // copy in the archive unproven.
+    if (g_count.not_checked) return failed(13);
     if (g_read.bad_data) return failed(13);
     if (g_error_recovery) {
         message("%s", msg::bad_media);

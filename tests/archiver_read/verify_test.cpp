@@ -96,6 +96,29 @@ TEST_F(Verify, FromAnotherDirectoryNothingIsChecked) {
     EXPECT_NE(r.out.find("\nSUMMARY: Selective Byte by Byte Verification\a\n"), std::string::npos) << r.out;
 }
 
+// Directories and links are met but carry nothing to compare: a run that
+// compared no file, or fewer files than it met, has not verified the archive.
+TEST_F(Verify, UncheckedFilesFailTheRun) {
+    must("mkdir elsewhere");
+    ASSERT_EQ(chdir("elsewhere"), 0);
+    run_result r = vorn({"TTf", "../arch.vorn"}, "", env);
+    EXPECT_EQ(r.status, 13) << r.out;
+    EXPECT_NE(r.out.find("\t NO FILES were actually checked!!\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("No integrity problems"), std::string::npos) << r.out;
+    ASSERT_EQ(chdir(".."), 0);
+
+    must("rm src/plain.txt");
+    r = verify();
+    EXPECT_EQ(r.status, 13) << r.out;
+    EXPECT_NE(r.out.find("src/plain.txt, 1 blocks  <!Not checked>\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\t 1 file was not checked for various reasons\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\t Byte by Byte Verification FAILED!!\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("No integrity problems"), std::string::npos) << r.out;
+    EXPECT_NE(read_file(dir + "/changes").find("src/plain.txt, 1 blocks <!Not checked>\n"
+                                               "\t==> Not checked because No such file or directory\n"),
+              std::string::npos);
+}
+
 TEST_F(Verify, StopWordEndsWhenEveryNameWasMet) {
     run_result r = verify({"-zSTOP", "src/plain.txt", "src/odd"});
     EXPECT_EQ(r.status, 0) << r.out;
