@@ -221,7 +221,7 @@ bool restore_hard_link(const parent_dir& p, const std::string& name, const std::
         return true;
     }
     message("%s", msg::link_failed_line);
-    if (g_run.symlinks_supported && symlinkat(link.c_str(), p.fd, p.leaf.c_str()) == 0) {
+    if (g_run.symlinks_supported && make_symlink(link, p) == 0) {
         message("%s", msg::symlink_instead);
         ++g_rs.incomplete;
     } else {
@@ -246,7 +246,7 @@ bool restore_symlink(const parent_dir& p, const decoded_header& m, const std::st
         }
         return false;
     }
-    if (symlinkat(target.c_str(), p.fd, p.leaf.c_str()) == 0) {
+    if (make_symlink(target, p) == 0) {
         set_symlink_attributes(p, attributes_of(m));
         return true;
     }
@@ -270,7 +270,8 @@ bool restore_directory(const parent_dir& p, const decoded_header& m, const std::
             }
         }
     }
-    set_leaf_attributes(p, attributes_of(m));
+    // The restore directory itself keeps its owner and mode.
+    if (!p.restore_root) set_leaf_attributes(p, attributes_of(m));
     if (made && g_run.set_mtime) g_rs.directory_times.emplace_back(name, m.fields.mtime);
     return made;
 }

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <ctime>
 #include <random>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include "extract_messages.h"
@@ -19,6 +21,15 @@ namespace {
 
 int g_root_fd = -1;
 bool g_confined = false;
+// The symbolic links this restore made: a later member is never written
+// through one of them, whatever the mode.
+std::set<std::pair<dev_t, ino_t>> g_made_links;
+
+bool made_by_this_restore(int dir_fd, const std::string& part) {
+    struct stat st {};
+    return fstatat(dir_fd, part.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode) &&
+           g_made_links.count({st.st_dev, st.st_ino}) != 0;
+}
 
 // New parent directories: never writable by others, whatever the archive.
 constexpr mode_t parent_mode = 0755;
@@ -57,6 +68,7 @@ parent_dir::~parent_dir() {
 void open_restore_root(bool confined) {
     if (g_root_fd >= 0) close(g_root_fd);
     g_confined = confined;
+    g_made_links.clear();
     g_root_fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
@@ -64,9 +76,8 @@ bool restore_confined() { return g_confined; }
 
 path_result resolve_parent(const std::string& name, bool make_missing, uid_t uid, gid_t gid, parent_dir& out) {
     std::vector<std::string> parts = components(name);
-    if (g_confined)
-        for (const std::string& part : parts)
-            if (part == "..") return path_result::escapes;
+    for (const std::string& part : parts)
+        if (part == "..") return path_result::escapes;
     int fd = g_root_fd;
     if (!g_confined && !name.empty() && name[0] == '/') {
         fd = open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -83,10 +94,15 @@ path_result resolve_parent(const std::string& name, bool make_missing, uid_t uid
     for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
         const std::string& part = parts[i];
         made += (made.empty() ? "" : "/") + part;
-        // Confined: a symbolic link among the parents is refused, never
-        // followed, wherever it came from.
-        int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (g_confined ? O_NOFOLLOW : 0);
+        // A symbolic link among the parents is never followed when confined,
+        // wherever it came from; otherwise only one this restore made is
+        // refused (a system's own links, such as /lib, are followed).
+        const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW;
         int next = openat(fd, part.c_str(), flags);
+        if (next < 0 && !g_confined && (errno == ELOOP || errno == ENOTDIR)) {
+            if (made_by_this_restore(fd, part)) return give_up(path_result::escapes);
+            next = openat(fd, part.c_str(), flags & ~O_NOFOLLOW);
+        }
         if (next < 0 && errno == ENOENT && make_missing) {
             if (mkdirat(fd, part.c_str(), parent_mode) != 0 && errno != EEXIST) {
                 error_message(msg::cannot_make_path, made.c_str());
@@ -110,7 +126,15 @@ path_result resolve_parent(const std::string& name, bool make_missing, uid_t uid
     }
     out.fd = fd;
     out.leaf = parts.empty() ? std::string() : parts.back();
+    out.restore_root = out.leaf.empty() && fd == g_root_fd;
     return path_result::ok;
+}
+
+int make_symlink(const std::string& target, const parent_dir& p) {
+    if (symlinkat(target.c_str(), p.fd, p.leaf.c_str()) != 0) return -1;
+    struct stat st {};
+    if (fstatat(p.fd, p.leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) g_made_links.insert({st.st_dev, st.st_ino});
+    return 0;
 }
 
 bool leaf_status(const parent_dir& p, struct stat& st) {

@@ -2,15 +2,17 @@
 // every name is resolved component by component from an open directory:
 //
 // - confined (key letter A or -zWHERE): names are taken relative to the
-//   directory the restore runs in; a ".." component, a parent that is a
-//   symbolic link (from the archive or already on disk) and a hard-link
-//   target outside that directory are refused, nothing is written there;
+//   directory the restore runs in; a parent that is a symbolic link (from
+//   the archive or already on disk) and a hard-link target outside that
+//   directory are refused, nothing is written there;
 // - otherwise absolute names go where they say (the feature of restoring
-//   a system in place) and parents are looked up as the system does.
+//   a system in place) and parents are looked up as the system does, but
+//   a parent that is a symbolic link this restore made is refused.
 //
-// In both modes an existing name is replaced by unlinking it first, and new
-// files are created exclusively without following a link, so a restore
-// never writes through a symbolic link.
+// In both modes a name with a ".." component is refused, an existing name
+// is replaced by unlinking it first, and new files are created exclusively
+// without following a link, so a restore never writes through a symbolic
+// link at the name itself.
 #pragma once
 
 #include <sys/stat.h>
@@ -35,6 +37,9 @@ struct parent_dir {
     parent_dir& operator=(const parent_dir&) = delete;
     ~parent_dir();
     bool is_root() const { return leaf.empty(); }
+    // The name is the directory the restore runs in (".", or -zWHERE's),
+    // whose owner and mode no member changes.
+    bool restore_root = false;
 };
 
 enum class path_result {
@@ -48,6 +53,10 @@ enum class path_result {
 // restore sets owners); the failing part is reported as the restore's
 // "cannot make directory path" line.
 path_result resolve_parent(const std::string& name, bool make_missing, uid_t uid, gid_t gid, parent_dir& out);
+
+// Makes a symbolic link at the leaf and remembers it as made by this
+// restore; -1 (errno set) on failure.
+int make_symlink(const std::string& target, const parent_dir& p);
 
 // What is at the leaf now (lstat-like): false when nothing.
 bool leaf_status(const parent_dir& p, struct stat& st);

@@ -1,7 +1,9 @@
-// Archives are outside input. Restores confined by -zWHERE or A never
-// write, truncate or link anything outside the directory they restore
-// into; such members are reported and the run ends with 15. Compressed
-// members with damaged streams are reported and the next member restores.
+// Archives are outside input. A restore never writes, truncates or links
+// anything outside the directory it restores into through ".." or through
+// a symbolic link it made (plain restores of relative names included; with
+// -zWHERE or A no symbolic link is followed at all); such members are
+// reported and the run ends with 15. Compressed members with damaged
+// streams are reported and the next member restores.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,10 +34,20 @@ crafted_member link_member(char type, const std::string& name, const std::string
     return m;
 }
 
+crafted_member dos_file(const std::string& name, const std::string& data) {
+    crafted_member m = file(name, data);
+    m.flags = 1;
+    return m;
+}
+
+enum restore_mode { where = 1, relative = 2, plain = 4, every_mode = 7, confined = 3 };
+
 struct hostile_case {
     const char* what;
     std::vector<crafted_member> members;
     const char* before;   // shell line run in the test directory first
+    int modes;            // restore_mode bits the case is run in
+    std::vector<std::string> words;   // further -z words
 };
 
 class Hostile : public ReadTree {
@@ -49,37 +61,53 @@ protected:
         must("rm -rf /tmp/h9_state && mkdir /tmp/h9_state && cp -a " + dir + "/. /tmp/h9_state/ && rm -rf /tmp/h9_state/target");
         return snapshot("/tmp/h9_state");
     }
+    // Restores the archive into target/: with -zWHERE, with A (below the
+    // current directory) or plainly (names as archived, from target/).
+    run_result restore(restore_mode mode, const std::string& archive, std::vector<std::string> words = {}) {
+        if (mode == where) {
+            words.insert(words.begin(), {"xvf", dir + "/" + archive, "-zWHERE=" + dir + "/target"});
+            return vorn(words);
+        }
+        words.insert(words.begin(), {mode == relative ? "xvAf" : "xvf", dir + "/" + archive});
+        EXPECT_EQ(chdir("target"), 0);
+        run_result r = vorn(words);
+        EXPECT_EQ(chdir(dir.c_str()), 0);
+        return r;
+    }
 };
+
+const char* mode_name(restore_mode m) { return m == where ? "where" : m == relative ? "A" : "plain"; }
 
 TEST_F(Hostile, NothingIsWrittenOutsideTheRestoreDirectory) {
     const std::string outside = dir + "/outside";
     const std::vector<hostile_case> cases = {
-        {"dot-dot name", {file("../escape", "x")}, ""},
-        {"dot-dot inside a name", {file("a/../../escape", "x")}, ""},
-        {"dot-dot hard link", {link_member('1', "hl", "../outside/victim")}, ""},
+        {"dot-dot name", {file("../escape", "x")}, "", every_mode, {}},
+        {"dot-dot inside a name", {file("a/../../escape", "x")}, "", every_mode, {}},
+        {"dot-dot hard link", {link_member('1', "hl", "../outside/victim")}, "", every_mode, {}},
+        {"DOS name climbing with backslashes", {dos_file("..\\..\\escape", "x")}, "", every_mode, {}},
+        {"DOS name in a directory climbing", {dos_file("a\\..\\..\\escape", "x")}, "", every_mode, {}},
+        {"FLAT on a name ending in dot-dot", {file("a/..", "x")}, "", every_mode, {"-zFLAT"}},
+        {"TRIM keeping the dot-dot", {file("../outside/victim", "overwritten")}, "", every_mode, {"-zTRIM=8"}},
         {"symlink to an absolute directory, then a file below it",
-         {link_member('2', "lnk", outside), file("lnk/evil", "x")}, ""},
-        {"symlink to the parent, then a file below it", {link_member('2', "up", ".."), file("up/evil", "x")}, ""},
+         {link_member('2', "lnk", outside), file("lnk/evil", "x")}, "", every_mode, {}},
+        {"symlink to an absolute directory, then a new directory below it",
+         {link_member('2', "lnk", outside), file("lnk/sub/evil", "x")}, "", every_mode, {}},
+        {"symlink to the parent, then a file below it", {link_member('2', "up", ".."), file("up/evil", "x")}, "",
+         every_mode, {}},
         {"symlink on disk before the restore", {file("pre/evil", "x"), file("pre/victim", "overwritten")},
-         "ln -s ../outside target/pre"},
-        {"hard link through a symlink", {link_member('2', "lnk", outside), link_member('1', "hl", "lnk/victim")}, ""},
+         "ln -s ../outside target/pre", confined, {}},
+        {"hard link through a symlink", {link_member('2', "lnk", outside), link_member('1', "hl", "lnk/victim")}, "",
+         every_mode, {}},
     };
-    for (const char* key : {"where", "A"}) {
+    for (restore_mode mode : {where, relative, plain}) {
         for (const hostile_case& c : cases) {
-            SCOPED_TRACE(std::string(key) + ": " + c.what);
+            if (!(c.modes & mode)) continue;
+            SCOPED_TRACE(std::string(mode_name(mode)) + ": " + c.what);
             must("rm -rf target && mkdir target");
             if (*c.before) must(c.before);
             write_file("hostile.vorn", craft_archive(c.members));
             std::string before = outside_state();
-            run_result r;
-            if (std::string(key) == "where") {
-                r = vorn({"xvf", dir + "/hostile.vorn", "-zWHERE=" + dir + "/target"});
-            } else {
-                // A restores below the current directory.
-                ASSERT_EQ(chdir("target"), 0);
-                r = vorn({"xvAf", dir + "/hostile.vorn"});
-                ASSERT_EQ(chdir(dir.c_str()), 0);
-            }
+            run_result r = restore(mode, "hostile.vorn", c.words);
             EXPECT_EQ(r.status, 15) << r.out;
             EXPECT_NE(r.out.find("NOT restored"), std::string::npos) << r.out;
             EXPECT_EQ(outside_state(), before) << r.out;
@@ -88,6 +116,37 @@ TEST_F(Hostile, NothingIsWrittenOutsideTheRestoreDirectory) {
             ASSERT_EQ(stat("outside/victim", &st), 0);
             EXPECT_EQ(st.st_nlink, 1u);
         }
+    }
+}
+
+TEST_F(Hostile, PlainRestoreFollowsTheSystemsOwnLinks) {
+    // A link that was on disk before (like /lib on a merged system) leads
+    // plain names where the system keeps them.
+    must("mkdir target/real && ln -s real target/sys");
+    write_file("sys.vorn", craft_archive({file("sys/file", "through the link\n")}));
+    run_result r = restore(plain, "sys.vorn");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(read_file("target/real/file"), "through the link\n");
+}
+
+TEST_F(Hostile, ADotMemberLeavesTheRestoreDirectorysOwnerAndMode) {
+    crafted_member dot;
+    dot.name = ".";
+    dot.type = '5';
+    dot.mode = 040777;
+    dot.uid = 1234;
+    dot.gid = 1235;
+    write_file("dot.vorn", craft_archive({dot, file("inside", "x")}));
+    for (restore_mode mode : {where, relative, plain}) {
+        SCOPED_TRACE(mode_name(mode));
+        must("rm -rf target && mkdir target && chmod 0750 target");
+        run_result r = restore(mode, "dot.vorn");
+        EXPECT_EQ(r.status, 0) << r.out;
+        struct stat st {};
+        ASSERT_EQ(stat("target", &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0750u);
+        EXPECT_EQ(st.st_uid, 0u);
+        EXPECT_EQ(read_file("target/inside"), "x");
     }
 }
 
