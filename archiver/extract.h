@@ -4,8 +4,9 @@
 // TRIM, ALL_FILES, STOP, DATE, DATEBEFORE, NOCNVT and SYMLINK_ADJ.
 //
 // With A or -zWHERE the restore is confined to the directory it runs in
-// (restore_files.h): members whose names or hard-link targets lead
-// outside it are reported, not restored, and make the run end with 15.
+// (restore_files.h); in every mode names with ".." and names through a
+// symbolic link the restore made are refused. Such members are reported,
+// not restored, and make the run end with 15.
 #pragma once
 
 #include <string>
