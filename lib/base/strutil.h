@@ -51,3 +51,6 @@ std::optional<std::string> tail_after_char(std::string* out, const std::string& 
 std::string& to_lower_in_place(std::string& text);
 std::string& to_upper_in_place(std::string& text);
 int count_char(const std::string& text, char ch);
+
+// printf into a new text of any length.
+std::string format_text(const char* format, ...) __attribute__((format(printf, 1, 2)));
