@@ -281,7 +281,7 @@ bool restore_node(const parent_dir& p, const decoded_header& m) {
     dev_t dev = makedev(static_cast<unsigned>(m.fields.dev_major), static_cast<unsigned>(m.fields.dev_minor));
     // Created without permissions for others; the final mode follows the owner.
     mode_t mode = node_mode(m);
-    if (mknodat(p.fd, p.leaf.c_str(), (mode & ~07777) | 0600, dev) != 0) {
+    if (make_node(p, (mode & ~07777) | 0600, dev) != 0) {
         int err = errno;
         verbose_message(msg::will_not_extract, std::strerror(err));
         if (err == EEXIST) set_leaf_attributes(p, attributes_of(m));
@@ -387,10 +387,8 @@ bool restore_data_member(const parent_dir& p, const decoded_header& m, const std
         }
     }
     int fd = pipe_fd;
-    struct stat existing {};
     // A raw device image goes back into the device it was read from.
-    bool into_device = m.type == hdr::type_raw && leaf_status(p, existing) &&
-                       (S_ISBLK(existing.st_mode) || S_ISCHR(existing.st_mode));
+    bool into_device = m.type == hdr::type_raw && device_to_write(p);
     if (into_device) {
         fd = openat(p.fd, p.leaf.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
     } else if (!virtual_file) {

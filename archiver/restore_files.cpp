@@ -21,14 +21,19 @@ namespace {
 
 int g_root_fd = -1;
 bool g_confined = false;
-// The symbolic links this restore made: a later member is never written
-// through one of them, whatever the mode.
-std::set<std::pair<dev_t, ino_t>> g_made_links;
+// The symbolic links and device nodes this restore made: a later member
+// is never written through or into one of them, whatever the mode.
+std::set<std::pair<dev_t, ino_t>> g_made_specials;
+
+void remember_made(const parent_dir& p) {
+    struct stat st {};
+    if (fstatat(p.fd, p.leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) g_made_specials.insert({st.st_dev, st.st_ino});
+}
 
 bool made_by_this_restore(int dir_fd, const std::string& part) {
     struct stat st {};
-    return fstatat(dir_fd, part.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode) &&
-           g_made_links.count({st.st_dev, st.st_ino}) != 0;
+    return fstatat(dir_fd, part.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+           g_made_specials.count({st.st_dev, st.st_ino}) != 0;
 }
 
 // New parent directories: never writable by others, whatever the archive.
@@ -68,7 +73,7 @@ parent_dir::~parent_dir() {
 void open_restore_root(bool confined) {
     if (g_root_fd >= 0) close(g_root_fd);
     g_confined = confined;
-    g_made_links.clear();
+    g_made_specials.clear();
     g_root_fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
@@ -132,9 +137,20 @@ path_result resolve_parent(const std::string& name, bool make_missing, uid_t uid
 
 int make_symlink(const std::string& target, const parent_dir& p) {
     if (symlinkat(target.c_str(), p.fd, p.leaf.c_str()) != 0) return -1;
-    struct stat st {};
-    if (fstatat(p.fd, p.leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) g_made_links.insert({st.st_dev, st.st_ino});
+    remember_made(p);
     return 0;
+}
+
+int make_node(const parent_dir& p, mode_t mode, dev_t dev) {
+    if (mknodat(p.fd, p.leaf.c_str(), mode, dev) != 0) return -1;
+    remember_made(p);
+    return 0;
+}
+
+bool device_to_write(const parent_dir& p) {
+    struct stat st {};
+    if (g_confined || p.is_root() || !leaf_status(p, st)) return false;
+    return (S_ISBLK(st.st_mode) || S_ISCHR(st.st_mode)) && !made_by_this_restore(p.fd, p.leaf);
 }
 
 bool leaf_status(const parent_dir& p, struct stat& st) {

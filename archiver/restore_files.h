@@ -54,9 +54,15 @@ enum class path_result {
 // "cannot make directory path" line.
 path_result resolve_parent(const std::string& name, bool make_missing, uid_t uid, gid_t gid, parent_dir& out);
 
-// Makes a symbolic link at the leaf and remembers it as made by this
-// restore; -1 (errno set) on failure.
+// Make a symbolic link, or a device node or FIFO, at the leaf and remember
+// it as made by this restore; -1 (errno set) on failure.
 int make_symlink(const std::string& target, const parent_dir& p);
+int make_node(const parent_dir& p, mode_t mode, dev_t dev);
+
+// Whether a raw device image goes back into the device node at the leaf:
+// only in a plain restore, and only into a node this restore did not make
+// (a confined restore writes the image as a regular file).
+bool device_to_write(const parent_dir& p);
 
 // What is at the leaf now (lstat-like): false when nothing.
 bool leaf_status(const parent_dir& p, struct stat& st);

@@ -215,16 +215,49 @@ TEST_F(Hostile, DamagedCompressedMemberIsReportedAndTheNextOneRestores) {
 namespace read_test {
 namespace {
 
-TEST_F(Hostile, RawDeviceImageGoesBackIntoTheExistingDevice) {
-    if (vorntest::sh("mknod target/null c 1 3").status != 0) GTEST_SKIP() << "no device nodes in this sandbox";
-    crafted_member raw = file("null", std::string(1024, 'r'));
+TEST_F(Hostile, RawDeviceImageGoesIntoADeviceOnlyInAPlainRestoreAndNeverIntoOneItMade) {
+    if (vorntest::sh("mknod target/probe c 1 3").status != 0) GTEST_SKIP() << "no device nodes in this sandbox";
+    crafted_member raw = file("disk", std::string(1024, 'r'));
     raw.type = 'R';
+    // The node of a device member: /dev/null's numbers, so that a fault
+    // writes nowhere that matters.
+    crafted_member node;
+    node.name = "disk";
+    node.type = '3';
+    node.mode = 020600;
+    node.dev_major = 1;
+    node.dev_minor = 3;
     write_file("raw.vorn", craft_archive({raw}));
-    run_result r = vorn({"xf", "raw.vorn", "-zWHERE=target"});
-    EXPECT_EQ(r.status, 0) << r.out;
-    struct stat st {};
-    ASSERT_EQ(lstat("target/null", &st), 0);
-    EXPECT_TRUE(S_ISCHR(st.st_mode)) << "the device node was replaced";
+    write_file("node_then_raw.vorn", craft_archive({node, raw}));
+    struct raw_case {
+        restore_mode mode;
+        const char* archive;
+        bool node_before;    // a device node stands at the name before the restore
+        bool into_device;    // the image goes into that node
+    };
+    const std::vector<raw_case> cases = {
+        {plain, "raw.vorn", true, true},
+        {where, "raw.vorn", true, false},
+        {relative, "raw.vorn", true, false},
+        {plain, "node_then_raw.vorn", false, false},
+        {where, "node_then_raw.vorn", false, false},
+        {relative, "node_then_raw.vorn", false, false},
+    };
+    for (const raw_case& c : cases) {
+        SCOPED_TRACE(std::string(mode_name(c.mode)) + ": " + c.archive);
+        must("rm -rf target && mkdir target");
+        if (c.node_before) must("mknod target/disk c 1 3");
+        run_result r = restore(c.mode, c.archive);
+        EXPECT_EQ(r.status, 0) << r.out;
+        struct stat st {};
+        ASSERT_EQ(lstat("target/disk", &st), 0);
+        if (c.into_device) {
+            EXPECT_TRUE(S_ISCHR(st.st_mode)) << "the device node was replaced";
+        } else {
+            EXPECT_TRUE(S_ISREG(st.st_mode)) << "the image went into a device";
+            EXPECT_EQ(read_file("target/disk"), std::string(1024, 'r'));
+        }
+    }
 }
 
 }  // namespace
