@@ -210,6 +210,7 @@ void end_archive() {
 
 void read_record() {
     if (!g_vol.unlimited && g_vol.room_left < g_run.blocking_factor) next_volume();
+    std::size_t start = 0;   // where the record's first block lies in the buffer
     for (;;) {
         ssize_t n = g_vol.dev->read(g_vol.buffer.data(), g_vol.record_bytes);
         std::size_t got = n > 0 ? static_cast<std::size_t>(n) : 0;
@@ -237,6 +238,16 @@ void read_record() {
                 }
                 if (more == 0) break;
                 got += static_cast<std::size_t>(more);
+            }
+            if (n >= 0 && got < g_vol.record_bytes && !g_vol.char_device && got % hdr::block_size == 0) {
+                // A file or a pipe written with smaller records ends in a
+                // short one: that is the archive's end, not damage. Its
+                // blocks go to the end of the buffer, so that readers see a
+                // record of just these blocks, and a read beyond them meets
+                // the end of the input as after any last record.
+                start = g_vol.record_bytes - got;
+                std::memmove(g_vol.buffer.data() + start, g_vol.buffer.data(), got);
+                break;
             }
             if (n >= 0 && got < g_vol.record_bytes) {
                 bool has_end = false;
@@ -292,9 +303,9 @@ void read_record() {
         }
         next_volume(cause);
     }
-    g_vol.read_bytes = g_vol.record_bytes;
-    g_vol.next_block = 1;
-    g_vol.pos = 0;
+    g_vol.read_bytes = g_vol.record_bytes - start;
+    g_vol.next_block = static_cast<unsigned>(start / hdr::block_size) + 1;
+    g_vol.pos = start;
     g_vol.written_this_volume += g_run.blocking_factor;
     if (!g_vol.unlimited) g_vol.room_left -= g_vol.room_left < g_run.blocking_factor ? g_vol.room_left : g_run.blocking_factor;
     if (g_run.swab) swap_pairs(g_vol.buffer.data(), g_vol.record_bytes);

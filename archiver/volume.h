@@ -21,7 +21,8 @@ struct volume_state {
     std::size_t pos = 0;                    // write position in the record
     bool record_full = false;
     unsigned next_block = 1;                // 1-based, reading
-    std::size_t read_bytes = 0;             // bytes in the record last read
+    std::size_t read_bytes = 0;             // bytes in the record last read (a short last
+                                            // record lies at the end of the buffer)
 
     int current_drive = 0;
     bool two_drives = false;

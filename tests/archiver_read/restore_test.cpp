@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "../archiver/vorn_run.h"
 #include "read_fixture.h"
 #include "tree_snapshot.h"
 
@@ -203,6 +204,39 @@ TEST_F(Restore, ArchiveMadeByGnuTarInTheClassicFormat) {
     must("mkdir only && cd src && cp -a --parents plain.txt deep rel_link big.bin hard2 odd ../only");
     std::string want = snapshot("only"), got = snapshot("out/src");
     EXPECT_EQ(got, want);
+}
+
+// GNU tar pads its archives to its own records (20 blocks by default): read
+// with another record size from a file or a pipe, the archive ends in a
+// short record, which holds the last members whole. A pipe archive cut
+// inside a member is still an error.
+TEST_F(Restore, ArchiveEndingInAShortRecordReadsToTheEnd) {
+    must("mkdir g");
+    write_file("g/first", pseudo_random(50000, 5));
+    write_file("g/last", pseudo_random(13893, 6));
+    must("tar -b 20 -cf gnu20.tar g && tar -b 7 -cf gnu7.tar g");
+    struct source { const char* label; std::string list, restore; };
+    source sources[] = {
+        {"file, 30-block records", "tvf gnu20.tar", "cd out && " + std::string(archive_test::vorn_path) + " xf ../gnu20.tar"},
+        {"pipe, 10-block records", "tvf - <gnu7.tar", "cd out && " + std::string(archive_test::vorn_path) + " xf - <../gnu7.tar"},
+    };
+    for (const source& s : sources) {
+        SCOPED_TRACE(s.label);
+        run_result list = vorntest::sh(std::string(archive_test::vorn_path) + " " + s.list);
+        EXPECT_EQ(list.status, 0) << list.out;
+        EXPECT_NE(list.out.find("g/last, 28 blocks"), std::string::npos) << list.out;
+        must("rm -rf out && mkdir out");
+        run_result x = vorntest::sh(s.restore);
+        EXPECT_EQ(x.status, 0) << x.out;
+        EXPECT_EQ(read_file("out/g/last"), read_file("g/last"));
+        EXPECT_EQ(read_file("out/g/first"), read_file("g/first"));
+        EXPECT_EQ(snapshot("out/g"), snapshot("g"));
+    }
+
+    std::string cut = read_file("gnu7.tar");
+    write_file("cut.tar", cut.substr(0, 512 * 40));   // inside the data of g/first
+    run_result r = vorntest::sh(std::string(archive_test::vorn_path) + " tf - <cut.tar");
+    EXPECT_EQ(r.status, 3) << r.out;
 }
 
 TEST_F(Restore, VolumesChangedByScript) {
