@@ -1,13 +1,18 @@
 #include "catalog/db_channel.h"
 
-#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
+#include "base/writes.h"
+
 namespace {
 constexpr size_t READ_CHUNK = 65536;
+}
+
+db_channel::db_channel(int read_fd, int write_fd) : read_fd_(read_fd), write_fd_(write_fd) {
+    keep_sigpipe_harmless();
 }
 
 void db_channel::put_byte(uint8_t b) {
@@ -34,22 +39,7 @@ void db_channel::put_bytes(const void* data, size_t length) {
 
 void db_channel::flush() {
     if (out_.empty()) return;
-    if (!failed_) {
-        struct sigaction ignore = {}, old = {};
-        ignore.sa_handler = SIG_IGN;
-        sigaction(SIGPIPE, &ignore, &old);
-        size_t done = 0;
-        while (done < out_.size()) {
-            ssize_t w = write(write_fd_, out_.data() + done, out_.size() - done);
-            if (w < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-            if (w <= 0) {
-                failed_ = true;
-                break;
-            }
-            done += size_t(w);
-        }
-        sigaction(SIGPIPE, &old, nullptr);
-    }
+    if (!failed_ && !write_all(write_fd_, out_.data(), out_.size())) failed_ = true;
     out_.clear();
 }
 

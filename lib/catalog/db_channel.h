@@ -43,7 +43,9 @@ enum db_code : uint8_t {
 
 class db_channel {
 public:
-    db_channel(int read_fd, int write_fd) : read_fd_(read_fd), write_fd_(write_fd) {}
+    // A peer that goes away gives a failed write, never SIGPIPE
+    // (keep_sigpipe_harmless, base/writes.h).
+    db_channel(int read_fd, int write_fd);
     ~db_channel() { flush(); }
     db_channel(const db_channel&) = delete;
     db_channel& operator=(const db_channel&) = delete;

@@ -2,7 +2,6 @@
 // (de)compressor reported success and its result was checked, so a failure
 // leaves the original file as it was.
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,6 +10,7 @@
 #include <cstring>
 
 #include "base/shellquote.h"
+#include "base/writes.h"
 #include "catalog/dbfs_internal.h"
 
 using namespace dbfs_format;
@@ -43,16 +43,6 @@ bool read_all(int fd, uint64_t off, void* buf, size_t len) {
     return true;
 }
 
-bool write_all(int fd, const void* buf, size_t len) {
-    size_t done = 0;
-    while (done < len) {
-        ssize_t w = write(fd, static_cast<const char*>(buf) + done, len - done);
-        if (w <= 0) return false;
-        done += size_t(w);
-    }
-    return true;
-}
-
 void keep_times(const std::string& file, const struct stat& st) {
     struct timespec times[2] = {st.st_atim, st.st_mtim};
     utimensat(AT_FDCWD, file.c_str(), times, 0);
@@ -62,9 +52,7 @@ void keep_times(const std::string& file, const struct stat& st) {
 // standard input; true when every byte went in and the command exited 0.
 bool run_fed(const std::string& line, int fd, uint64_t off, uint64_t feed) {
     // A command that dies early must not take this process with it.
-    struct sigaction ignore = {}, old = {};
-    ignore.sa_handler = SIG_IGN;
-    sigaction(SIGPIPE, &ignore, &old);
+    keep_sigpipe_harmless();
     FILE* p = popen(line.c_str(), "w");
     bool ok = p != nullptr;
     if (p) {
@@ -81,7 +69,6 @@ bool run_fed(const std::string& line, int fd, uint64_t off, uint64_t feed) {
             ok = false;
         }
     }
-    sigaction(SIGPIPE, &old, nullptr);
     return ok;
 }
 

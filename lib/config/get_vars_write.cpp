@@ -1,11 +1,11 @@
 // Rewriting a shell-variable file from the table, line by line.
-#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
 #include "base/base.h"
+#include "base/writes.h"
 #include "config/get_vars.h"
 #include "runner/unicmd.h"
 
@@ -24,31 +24,6 @@ bool is_blank(char c)
 bool ends_name(char c)
 {
     return c == ' ' || c == '\t' || c == '=' || c == '\r' || c == '\n';
-}
-
-// Writes all of data to fd. A remote output is a pipe: a utility that died
-// must give a failed write, not end this process with SIGPIPE.
-bool write_all(int fd, const std::string& data)
-{
-    struct sigaction ignore {}, before {};
-    ignore.sa_handler = SIG_IGN;
-    sigaction(SIGPIPE, &ignore, &before);
-    const char* at = data.data();
-    size_t left = data.size();
-    bool ok = true;
-    while (left > 0) {
-        ssize_t n = write(fd, at, left);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            ok = false;
-            break;
-        }
-        at += n;
-        left -= static_cast<size_t>(n);
-    }
-    sigaction(SIGPIPE, &before, nullptr);
-    return ok;
 }
 
 }  // namespace
@@ -199,7 +174,9 @@ int get_vars::write_out_table(const char* in_path, const char* out_path)
         return 1;
     }
     vtrace(TRACE_CONFIG, "write_out_table(): from '%s' to '%s'", in.c_str(), out.c_str());
-    const bool written = write_all(handle, rewrite(input));
+    // A remote output is a pipe: a utility that died gives a failed write.
+    const std::string output = rewrite(input);
+    const bool written = write_all(handle, output.data(), output.size());
     const int closed = io.Close(handle);
     if (!written || closed != 0) {
         fprintf(stderr, "get_vars::wot: unable to write output '%s'\n", out.c_str());

@@ -1,6 +1,5 @@
 // Configuration records: references, merging, value clean-up and the
 // environment script.
-#include <signal.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -8,6 +7,7 @@
 #include <cstring>
 
 #include "base/base.h"
+#include "base/writes.h"
 #include "config/pcid_mgr.h"
 #include "config/pconfig.h"
 #include "runner/unicmd.h"
@@ -28,28 +28,6 @@ bool is_identity_key(const char* name)
     return false;
 }
 
-// Writes all of data; a remote handle is a pipe, so a utility that died
-// gives a failed write instead of SIGPIPE.
-bool write_all(int fd, const std::string& data)
-{
-    struct sigaction ignore {}, before {};
-    ignore.sa_handler = SIG_IGN;
-    sigaction(SIGPIPE, &ignore, &before);
-    size_t done = 0;
-    bool ok = true;
-    while (done < data.size()) {
-        const ssize_t n = write(fd, data.data() + done, data.size() - done);
-        if (n < 0) {
-            if (errno == EINTR || errno == EAGAIN)
-                continue;
-            ok = false;
-            break;
-        }
-        done += static_cast<size_t>(n);
-    }
-    sigaction(SIGPIPE, &before, nullptr);
-    return ok;
-}
 
 }  // namespace
 
@@ -156,7 +134,8 @@ int pconfig::write_exports(const char* target)
     for (int i = 0; i < get_count() && ok; ++i) {
         const char *name, *value;
         get_entry(i, &name, &value);
-        ok = write_all(handle, std::string(name) + "=" + get_vars::quote_value(value) + "\nexport " + name + "\n");
+        const std::string line = std::string(name) + "=" + get_vars::quote_value(value) + "\nexport " + name + "\n";
+        ok = write_all(handle, line.data(), line.size());
     }
     const int closed = files.Close(handle);
     return ok && closed == 0 ? 0 : 1;

@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "base/base.h"
+#include "base/writes.h"
 #include "resource/resource.h"
 #include "resource/utility.h"
 #include "runner/unicmd.h"
@@ -172,10 +173,6 @@ void resource::log(const std::string& message) {
     char when[64] = "";
     ctime_r(&now, when);
     std::string entry = std::string(75, '-') + "\n" + when + "\n" + message + "\n";
-    for (size_t done = 0; done < entry.size();) {
-        ssize_t n = write(fd, entry.data() + done, entry.size() - done);
-        if (n <= 0) break;
-        done += size_t(n);
-    }
+    write_all(fd, entry.data(), entry.size());
     cmd.Close(fd);
 }

@@ -13,6 +13,7 @@
 #include "base/base.h"
 #include "base/shellquote.h"
 #include "base/specials.h"
+#include "base/writes.h"
 #include "runner/machine_info.h"
 #include "runner/machine_names.h"
 
@@ -176,6 +177,7 @@ int unicmd::run(const char* machine, const std::string& command, int* handed_fd_
     stdin_fd_ = parent_in;
     stdout_fd_ = parent_out;
     if (!no_pipes) {
+        keep_sigpipe_harmless();
         to_command_ = fdopen(parent_in, "w");
         from_command_ = fdopen(parent_out, "r");
     }

@@ -2,8 +2,12 @@
 // whole process group, and local file access.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
 
 #include "runner/unicmd.h"
 #include "testsupport.h"
@@ -189,4 +193,37 @@ TEST(LocalFiles, FailedRenameLeavesTheTargetAlone)
     unicmd io;
     EXPECT_NE(io.rename(nullptr, dir + "/missing", dir + "/target"), 0);
     EXPECT_EQ(read_file(dir + "/target"), "keep me");
+}
+
+namespace {
+
+// Writes to a command that exits without reading, through its descriptor
+// or its stream, until the pipe breaks; exits 0 when every write failed
+// with EPIPE and the process lived on.
+void write_to_vanished_reader(bool stream)
+{
+    signal(SIGPIPE, SIG_DFL);  // as a program starts
+    unicmd cmd;
+    if (cmd.run(nullptr, "exit 0") != 0)
+        _exit(2);
+    const std::string chunk(4096, 'x');
+    for (int i = 0; i < 1000; ++i) {
+        bool ok;
+        if (stream)
+            ok = fwrite(chunk.data(), 1, chunk.size(), cmd.to_command()) == chunk.size() &&
+                 fflush(cmd.to_command()) == 0;
+        else
+            ok = write(cmd.get_fd(0), chunk.data(), chunk.size()) == ssize_t(chunk.size());
+        if (!ok)
+            _exit(errno == EPIPE ? 0 : 3);
+    }
+    _exit(4);  // the reader never went away
+}
+
+}  // namespace
+
+TEST(LocalCommand, WriteToACommandThatExitedFailsWithoutEndingTheCaller)
+{
+    EXPECT_EXIT(write_to_vanished_reader(false), testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(write_to_vanished_reader(true), testing::ExitedWithCode(0), "");
 }
