@@ -18,6 +18,8 @@ const char UCI_PATH[] = "/usr/bin/vorn.uci";
 constexpr size_t READ_MAX = 63999;
 // vorn.uci's exit status when some lines of the file are not assignments.
 constexpr int UCI_MALFORMED_LINES = 3;
+// Messages of the utility passed on per read, at most.
+constexpr size_t MESSAGES_SHOWN = 20;
 
 const char* const TRUE_WORDS[] = {"TRUE", "ENABLE", "YES", "Y", "ON"};
 
@@ -203,8 +205,10 @@ bool get_vars::file_exists(const std::string& path) const
 int get_vars::get_variables()
 {
     vtrace(TRACE_CONFIG, "get_vars::get_variables: newvars file=='%s'", file_.c_str());
+    // The utility's messages (which lines it could not read) come on the
+    // output too: the runner discards standard error.
     const std::string command =
-        std::string(UCI_PATH) + (use_basecfg_ ? " -basecfg " : " -newvars ") + shell_quote(file_);
+        std::string(UCI_PATH) + (use_basecfg_ ? " -basecfg " : " -newvars ") + shell_quote(file_) + " 2>&1";
     unicmd runner;
     runner.set_verbatim();
     if (runner.run(machine_or_local(), command) != 0) {
@@ -221,12 +225,16 @@ int get_vars::get_variables()
     if (output.size() >= READ_MAX && fgetc(runner.from_command()) != EOF)
         fprintf(stderr, "get_vars::get_variables: %s: only the first %zu bytes of assignments are read\n",
                 file_.c_str(), READ_MAX);
+    // Lines that are no NAME=value assignment are the utility's messages.
+    std::vector<std::string> messages;
     size_t start = 0;
     for (size_t end; (end = output.find('\n', start)) != std::string::npos; start = end + 1) {
         const std::string line = output.substr(start, end - start);
-        size_t eq = line.find('=');
-        if (eq != std::string::npos)
+        const size_t eq = line.find('=');
+        if (eq != std::string::npos && is_valid_name(line.substr(0, eq)))
             set_variable(line.substr(0, eq), line.substr(eq + 1).c_str(), 0);
+        else if (messages.size() < MESSAGES_SHOWN)
+            messages.push_back(line);
     }
     const int status = runner.wait(0, false);
     vtrace(TRACE_CONFIG, "get_vars::get_variables: done with file");
@@ -234,14 +242,18 @@ int get_vars::get_variables()
         v.flags &= ~FLAG_NEW;
 
     // vorn.uci fails alike for a missing file, which is no error (a record
-    // not yet saved), and for one it cannot read.
+    // not yet saved), and for one it cannot read. Lines it cannot read are
+    // left out and named; the assignments it could read stand.
     const char* where = machine_.empty() ? "" : machine_.c_str();
-    if (status == UCI_MALFORMED_LINES) {
-        fprintf(stderr, "get_vars::get_variables: %s:%s holds lines that are not assignments\n", where,
-                file_.c_str());
-        return -1;
+    const bool unreadable = status != 0 && status != UCI_MALFORMED_LINES && file_exists(file_);
+    if (status == UCI_MALFORMED_LINES || unreadable) {
+        for (const std::string& message : messages)
+            fprintf(stderr, "%s\n", message.c_str());
     }
-    if (status != 0 && file_exists(file_)) {
+    if (status == UCI_MALFORMED_LINES)
+        fprintf(stderr, "get_vars::get_variables: %s:%s holds lines that are not assignments; they are left out\n",
+                where, file_.c_str());
+    if (unreadable) {
         fprintf(stderr, "get_vars::get_variables: cannot read %s:%s\n", where, file_.c_str());
         return -1;
     }

@@ -55,11 +55,13 @@ public:
     // emptied: variables the file no longer assigns keep their values), and
     // clears FLAG_NEW everywhere. At most 63999 bytes of the utility's
     // output are read (a message says when there was more); a line cut at
-    // that limit is not taken. Returns the number of variables, also for
-    // a file that does not exist; -1 when vorn.uci could not be started or
-    // the file exists but could not be read or holds lines that are not
-    // assignments (a message on standard error; the readable assignments
-    // are in the table all the same).
+    // that limit is not taken. Lines of the file that are not assignments
+    // the utility can read are left out: the utility's messages naming
+    // them (file and line number) and a summary go to standard error, and
+    // every other assignment is read. Returns the number of variables, also
+    // for a file that does not exist or holds such lines; -1 when vorn.uci
+    // could not be started or the file exists but could not be read (a
+    // message on standard error).
     int get_variables();
 
     // Sets (value nullptr: unsets) or, with MODE_DELETE, removes a variable.

@@ -209,8 +209,12 @@ TEST(GetVarsFile, DamagedFileIsReportedWithItsGoodLines)
     write_file(path, "A=1\nB=\"unterminated\nC=3\n");
     get_vars t;
     t.set_file(path);
-    EXPECT_EQ(t.get_variables(), -1);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(t.get_variables(), 2) << "the good lines are read, the bad one is left out";
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find(path + ":2:"), std::string::npos) << "the bad line is named: " << err;
     EXPECT_STREQ(t.get_variable("A"), "1");
+    EXPECT_EQ(t.get_variable("B"), nullptr);
     EXPECT_STREQ(t.get_variable("C"), "3");
 }
 

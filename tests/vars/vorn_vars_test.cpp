@@ -68,6 +68,22 @@ TEST_F(MachineVariables, RecordThenBaseConfigurationThenBuiltIns)
     pconfig::free_pconfig(vars);
 }
 
+TEST_F(MachineVariables, LineTheReaderCannotTakeIsNamedAndTheRestStands)
+{
+    // A shell takes EXTRA=a b (it runs b with EXTRA set); the reader does not.
+    base_configuration("VORNDIR=/opt/v\nEXTRA=a b\nVORNCAT=/base/lists\n");
+    testing::internal::CaptureStderr();
+    vorn_vars* vars = vorn_vars::get_vorn_vars();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("/etc/default/vorn.cfg:4"), std::string::npos) << "file and line are named: " << err;
+    EXPECT_EQ(text(vars->get_vorndir()), "/opt/v");
+    EXPECT_EQ(text(vars->get_vorncat()), "/base/lists") << "the lines after it are read";
+    EXPECT_EQ(text(vars->get_vornbin()), "/opt/v/bin");
+    EXPECT_EQ(text(vars->get_value("VORN_USER_PCONF")), USER_DIR);
+    EXPECT_EQ(vars->get_value("EXTRA"), nullptr);
+    pconfig::free_pconfig(vars);
+}
+
 TEST_F(MachineVariables, BuiltInsWithoutBaseConfiguration)
 {
     vorn_vars* vars = vorn_vars::get_vorn_vars();
