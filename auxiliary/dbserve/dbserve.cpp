@@ -11,9 +11,6 @@
 #include <vector>
 
 #include "catalog/dbfs_format.h"
-#ifdef VORN_HAVE_ARCHCAT
-#include "archcat/archive_database.h"
-#endif
 
 namespace {
 
@@ -150,9 +147,6 @@ int dbserve_main(int argc, char** argv) {
         fprintf(stderr, "usage: %s dbname\n", argv[0]);
         return 1;
     }
-#ifdef VORN_HAVE_ARCHCAT
-    register_archive_catalogs();
-#endif
     try {
         db_channel ch(0, 1);
         ch.put_byte(DB_GREETING);

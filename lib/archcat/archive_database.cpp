@@ -22,12 +22,16 @@ void split_name(const std::string& name, std::string& machine, std::string& rest
 
 database* make_archive_database() { return new archive_database; }
 
-// Programs that link archive catalogs can open them by name from the start.
-const bool maker_registered = (register_archive_catalogs(), true);
-
 }  // namespace
 
 void register_archive_catalogs() { database::set_archive_maker(make_archive_database); }
+
+// Programs linked with archive catalogs open them by name from the start,
+// without a call of their own: the link takes this file in through this
+// symbol (lib/archcat/CMakeLists.txt), and its initialisation registers
+// the maker before main runs.
+extern "C" const int vorn_archcat_opens_archive_names;
+const int vorn_archcat_opens_archive_names = (register_archive_catalogs(), 1);
 
 archive_database::archive_database() = default;
 
@@ -160,7 +164,6 @@ void archive_database::open_label() {
 }
 
 database* archive_database::open_for_label(const archive_label& label, const char* machine) {
-    register_archive_catalogs();
     const bool local_only = archive_local_db_only();
     for (archive_database* a = opened_head; a; a = a->next_opened_)
         if (a->catalog_id_ == label.catalog_id)
@@ -197,7 +200,6 @@ database* archive_database::open_for_label(const archive_label& label, const cha
 }
 
 database* archive_database::open_path(const std::string& machine_and_path) {
-    register_archive_catalogs();
     std::string m, rest;
     split_name(machine_and_path, m, rest);
     return database::get_database(m + ":archive(" + rest + ")", 0, 0);

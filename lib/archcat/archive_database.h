@@ -19,9 +19,9 @@
 
 class key_pattern;
 
-// Lets database::get_database make archive catalogs (done on its own in
-// every program that links this file; a program that only opens archive
-// catalogs by name, such as the catalog server, calls it at start).
+// Lets database::get_database make archive catalogs. Done on its own at the
+// start of every program linked with archive catalogs; calling it again
+// changes nothing.
 void register_archive_catalogs();
 
 class archive_database : public database {

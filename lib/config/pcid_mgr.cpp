@@ -11,7 +11,6 @@
 #include "runner/unicmd.h"
 
 // Lets the command runner ask the machine variables (vorn_vars.cpp).
-void register_vorn_vars_machine_info();
 
 namespace {
 
@@ -94,10 +93,8 @@ pcid_mgr& the_pcid_mgr()
 {
     // Never destroyed: records may still be given back during exit.
     static pcid_mgr* registry = nullptr;
-    if (registry == nullptr) {
+    if (registry == nullptr)
         registry = new pcid_mgr();
-        register_vorn_vars_machine_info();
-    }
     return *registry;
 }
 

@@ -66,8 +66,13 @@ private:
 
 }  // namespace
 
-void register_vorn_vars_machine_info()
-{
+// Every program that links the machine variables has the runner ask them
+// from its start, whatever it constructs first: the link takes this file in
+// through this symbol (lib/config/CMakeLists.txt), and its initialisation
+// registers the source before main runs.
+extern "C" const int vorn_config_answers_runner;
+const int vorn_config_answers_runner = [] {
     static const vorn_vars_info source;
     set_machine_info(&source);
-}
+    return 1;
+}();

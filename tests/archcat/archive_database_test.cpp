@@ -57,6 +57,15 @@ TEST_F(ArchiveCatalog, OpenedLocallyWithKeysBelowTheBase) {
     again->release();
 }
 
+TEST_F(ArchiveCatalog, NameOpensInAProgramThatOnlyLinksArchiveCatalogs) {
+    const archive_label label = catalog_label(std::string("host:") + CATALOG, "sys1");
+    ASSERT_EQ(0, write_archive_catalog(CATALOG_DIR + "/" + CATALOG, label, {"/N20010503123000/sys1/etc/passwd"}));
+    const vorntest::run_result r =
+        vorntest::run({vorntest::binary_dir() + "/tests/archcat/archive_name_tool",
+                       "localhost:archive(" + CATALOG_DIR + "/" + CATALOG + ")", "etc/passwd"});
+    EXPECT_EQ("open=0\nget=0\n", r.out) << r.err;
+}
+
 TEST_F(ArchiveCatalog, MissingEverywhereGivesNull) {
     const archive_label label = catalog_label("host:N1", "sys1");
     EXPECT_EQ(nullptr, archive_database::open_for_label(label, "localhost"));

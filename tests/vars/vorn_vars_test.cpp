@@ -175,8 +175,7 @@ TEST_F(MachineVariables, CommandRunnerAsksTheMachineVariables)
 {
     base_configuration("");
     root_record("VORNBIN=/usr/lib/vorn/otherbin\nPINGCMD=true\nPINGEND=--\nLOCAL_DOM_ONLY=yes\n");
-    EXPECT_EQ(the_machine_info().vornbin(nullptr), "/usr/lib/vorn/bin") << "built in before any record is used";
-    pconfig::free_pconfig(vorn_vars::get_vorn_vars());
+    // Asked first, before any record or registry was made.
     EXPECT_EQ(the_machine_info().vornbin(nullptr), "/usr/lib/vorn/otherbin");
     EXPECT_EQ(the_machine_info().pingcmd(), "true");
     EXPECT_EQ(the_machine_info().pingend(), "--");
@@ -187,6 +186,17 @@ TEST_F(MachineVariables, CommandRunnerAsksTheMachineVariables)
     vorn_vars* unknown = vorn_vars::get_vorn_vars("nosuchhost");
     EXPECT_EQ(unknown->get_vornbin(), nullptr);
     EXPECT_EQ(the_machine_info().vornbin("nosuchhost"), "/usr/lib/vorn/bin");
+}
+
+TEST_F(MachineVariables, MachineCheckIsTheSameWhateverTheProgramMadeFirst)
+{
+    // LOCAL_DOM_ONLY refuses a machine of another domain before it is
+    // pinged; the process has made no record and no registry yet.
+    base_configuration("");
+    root_record("LOCAL_DOM_ONLY=yes\nPINGCMD=false\n");
+    std::string status;
+    EXPECT_EQ(check_machine("far.elsewhere.example", &status), 0);
+    EXPECT_EQ(status, "Machine Is In Different Domain");
 }
 
 TEST_F(MachineVariables, BinDirectoryOfBetaComesFromBeta)
