@@ -165,7 +165,8 @@ void archive_database::open_label() {
 
 database* archive_database::open_for_label(const archive_label& label, const char* machine) {
     const bool local_only = archive_local_db_only();
-    for (archive_database* a = opened_head; a; a = a->next_opened_)
+    // An empty id names no catalog: it would match every catalog without a label.
+    for (archive_database* a = opened_head; a && !label.catalog_id.empty(); a = a->next_opened_)
         if (a->catalog_id_ == label.catalog_id)
             return a->acquire() == 0 ? a : nullptr;
 

@@ -66,6 +66,23 @@ TEST_F(ArchiveCatalog, NameOpensInAProgramThatOnlyLinksArchiveCatalogs) {
     EXPECT_EQ("open=0\nget=0\n", r.out) << r.err;
 }
 
+TEST_F(ArchiveCatalog, EmptyCatalogIdMatchesNoOpenedCatalog) {
+    // A catalog without a label, opened by its path, has an empty id.
+    const std::string plain = CATALOG_DIR + "/plain";
+    {
+        dbfs_handle h;
+        ASSERT_EQ(0, dbfs_create(plain, 5, 6, 4, h));
+        ASSERT_EQ(0, dbfs_put(h, "/x", "xxxx", 1));
+        ASSERT_EQ(0, dbfs_close(h));
+    }
+    database* opened = archive_database::open_path("localhost:" + plain);
+    ASSERT_NE(nullptr, opened);
+    ASSERT_EQ("", dynamic_cast<archive_database*>(opened)->get_catalog_id());
+    const archive_label no_id = catalog_label("", "sys1");
+    EXPECT_EQ(nullptr, archive_database::open_for_label(no_id, nullptr));
+    opened->release();
+}
+
 TEST_F(ArchiveCatalog, MissingEverywhereGivesNull) {
     const archive_label label = catalog_label("host:N1", "sys1");
     EXPECT_EQ(nullptr, archive_database::open_for_label(label, "localhost"));
