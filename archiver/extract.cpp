@@ -37,7 +37,10 @@ struct restore_run {
     std::vector<std::string> names;
     bool wildcards = false;
     bool search_all = true;
-    int restored = 0, incomplete = 0, refused = 0;
+    int restored = 0, incomplete = 0;
+    // Members the run took but could not restore (refused names included):
+    // each one is a file the summary reports as not restored.
+    int failed = 0;
     unsigned long long limit_blocks = 0;    // file-size limit, in blocks
     std::string vrestore;
     std::unique_ptr<lzw::decompressor> decoder;
@@ -190,47 +193,47 @@ bool within_file_size_limit() {
     return true;
 }
 
-void refuse(const std::string& name) {
-    message(msg::outside_restore, name.c_str());
-    ++g_rs.refused;
-}
+void refuse(const std::string& name) { message(msg::outside_restore, name.c_str()); }
 
-// Returns true when the member counts as restored.
-bool restore_hard_link(const parent_dir& p, const std::string& name, const std::string& link) {
+// What became of a member the run took: restored (counted), replaced by
+// another kind of link (counted as incomplete only), or not restored.
+enum class outcome { restored, substituted, failed };
+
+outcome restore_hard_link(const parent_dir& p, const std::string& name, const std::string& link) {
     verbose_message(msg::will_link, link.c_str());
     parent_dir target;
     path_result r = resolve_parent(link, false, 0, 0, target);
     if (r == path_result::escapes) {
         refuse(name);
-        return false;
+        return outcome::failed;
     }
     struct stat st {};
     if (r != path_result::ok || target.is_root() || !leaf_status(target, st)) {
         verbose_message(msg::restore_first, link.c_str());
-        return false;
+        return outcome::failed;
     }
     struct stat here {};
     if (leaf_status(p, here) && here.st_dev == st.st_dev && here.st_ino == st.st_ino) {
         // Already the same file: removing the name first would lose it.
         verbose_message("%s", msg::link_done);
-        return true;
+        return outcome::restored;
     }
     clear_leaf(p, false);
     if (linkat(target.fd, target.leaf.c_str(), p.fd, p.leaf.c_str(), 0) == 0) {
         verbose_message("%s", msg::link_done);
-        return true;
+        return outcome::restored;
     }
     message("%s", msg::link_failed_line);
     if (g_run.symlinks_supported && make_symlink(link, p) == 0) {
         message("%s", msg::symlink_instead);
         ++g_rs.incomplete;
-    } else {
-        error_message(msg::cannot_link, name.c_str());
+        return outcome::substituted;
     }
-    return false;
+    error_message(msg::cannot_link, name.c_str());
+    return outcome::failed;
 }
 
-bool restore_symlink(const parent_dir& p, const decoded_header& m, const std::string& link) {
+outcome restore_symlink(const parent_dir& p, const decoded_header& m, const std::string& link) {
     std::string target = link;
     if (!g_run.symlink_prefix.empty() && !target.empty() && target[0] == '/')
         target = (g_run.symlink_prefix + target).substr(0, 1023);
@@ -243,16 +246,17 @@ bool restore_symlink(const parent_dir& p, const decoded_header& m, const std::st
             linkat(linked.fd, linked.leaf.c_str(), p.fd, p.leaf.c_str(), 0) == 0) {
             message("%s", msg::regular_link_instead);
             ++g_rs.incomplete;
+            return outcome::substituted;
         }
-        return false;
+        return outcome::failed;
     }
     if (make_symlink(target, p) == 0) {
         set_symlink_attributes(p, attributes_of(m));
-        return true;
+        return outcome::restored;
     }
     message("%s", msg::symlink_prefix_failed);
     error_message("%s", msg::symlink_failed_restore);
-    return false;
+    return outcome::failed;
 }
 
 // Directories and special files: true when counted as restored; the
@@ -455,10 +459,10 @@ void finish_restore() {
         }
     }
     int requested = static_cast<int>(g_rs.names.size());
-    if (g_rs.restored >= requested && g_rs.refused == 0) {
+    if (g_rs.restored >= requested && g_rs.failed == 0) {
         verbose_message(msg::restored_count, g_rs.restored - g_rs.incomplete);
     } else {
-        int missing = g_rs.refused > requested - g_rs.restored ? g_rs.refused : requested - g_rs.restored;
+        int missing = g_rs.failed > requested - g_rs.restored ? g_rs.failed : requested - g_rs.restored;
         verbose_message(msg::not_restored, missing, plural("file", missing).c_str());
         if (requested > 0) verbose_message(msg::requested_restored, requested, g_rs.restored);
         set_exit_code(15);
@@ -504,6 +508,7 @@ bool restore_member() {
         flush_carbon_copy();
     }
     if (!within_file_size_limit()) {
+        ++g_rs.failed;
         skip_member_data();
         return true;
     }
@@ -523,9 +528,9 @@ bool restore_member() {
     uid_t owner = g_run.restore_owner ? static_cast<uid_t>(m.fields.uid) : 0;
     gid_t group = g_run.restore_owner ? static_cast<gid_t>(m.fields.gid) : 0;
     path_result r = resolve_parent(name, true, owner, group, p);
-    if (r == path_result::escapes) refuse(name);
     if (r != path_result::ok || (p.is_root() && k != kind::directory)) {
-        if (r == path_result::ok) refuse(name);
+        if (r != path_result::failed) refuse(name);
+        ++g_rs.failed;
         skip_member_data();
         return true;
     }
@@ -535,27 +540,24 @@ bool restore_member() {
     }
     if (m.type == hdr::type_raw) verbose_message("%s", msg::raw_mark);
 
-    bool counted = false;
+    outcome done = outcome::failed;
     switch (k) {
-    case kind::hard_link:
-        if (!restore_hard_link(p, name, link)) return true;
-        ++g_rs.restored;
-        break;
-    case kind::symlink:
-        if (!restore_symlink(p, m, link)) return true;
-        ++g_rs.restored;
-        break;
-    case kind::directory: counted = restore_directory(p, m, name); break;
-    case kind::node: counted = restore_node(p, m); break;
+    case kind::hard_link: done = restore_hard_link(p, name, link); break;
+    case kind::symlink: done = restore_symlink(p, m, link); break;
+    case kind::directory: done = restore_directory(p, m, name) ? outcome::restored : outcome::failed; break;
+    case kind::node: done = restore_node(p, m) ? outcome::restored : outcome::failed; break;
     case kind::data: {
         bool consumed = false;
-        counted = restore_data_member(p, m, name, &consumed);
+        done = restore_data_member(p, m, name, &consumed) ? outcome::restored : outcome::failed;
         if (!consumed) skip_member_data();
         break;
     }
     }
-    if (k != kind::hard_link && k != kind::symlink) {
-        if (!counted) return true;
+    if (done == outcome::failed) ++g_rs.failed;
+    if (done != outcome::restored) return true;
+    if (k == kind::hard_link || k == kind::symlink) {
+        ++g_rs.restored;
+    } else {
         if (g_run.interactive) verbose_message("%s", msg::restored_mark);
         verbose_message("\n");
         ++g_rs.restored;
