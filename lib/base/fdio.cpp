@@ -1,10 +1,13 @@
 #include "base/fdio.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 namespace {
+
+void ignore_signal(int) {}
 
 // offset < 0: the descriptor's own position.
 bool put(int fd, const void* data, size_t len, off_t offset) {
@@ -42,3 +45,17 @@ bool write_all(int fd, const void* data, size_t len) { return put(fd, data, len,
 bool pwrite_all(int fd, const void* data, size_t len, off_t offset) { return put(fd, data, len, offset); }
 ssize_t read_full(int fd, void* data, size_t len) { return take(fd, data, len, -1); }
 ssize_t pread_full(int fd, void* data, size_t len, off_t offset) { return take(fd, data, len, offset); }
+
+void keep_sigpipe_harmless() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    struct sigaction current {};
+    if (sigaction(SIGPIPE, nullptr, &current) != 0) return;
+    if ((current.sa_flags & SA_SIGINFO) != 0 || current.sa_handler != SIG_DFL) return;
+    struct sigaction harmless {};
+    harmless.sa_handler = ignore_signal;
+    harmless.sa_flags = SA_RESTART;
+    sigemptyset(&harmless.sa_mask);
+    sigaction(SIGPIPE, &harmless, nullptr);
+}

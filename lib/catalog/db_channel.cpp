@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "base/writes.h"
+#include "base/fdio.h"
 
 namespace {
 constexpr size_t READ_CHUNK = 65536;

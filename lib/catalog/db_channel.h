@@ -44,7 +44,7 @@ enum db_code : uint8_t {
 class db_channel {
 public:
     // A peer that goes away gives a failed write, never SIGPIPE
-    // (keep_sigpipe_harmless, base/writes.h).
+    // (keep_sigpipe_harmless, base/fdio.h).
     db_channel(int read_fd, int write_fd);
     ~db_channel() { flush(); }
     db_channel(const db_channel&) = delete;

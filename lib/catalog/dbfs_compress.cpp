@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "base/shellquote.h"
-#include "base/writes.h"
+#include "base/fdio.h"
 #include "catalog/dbfs_internal.h"
 
 using namespace dbfs_format;

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "base/base.h"
-#include "base/writes.h"
+#include "base/fdio.h"
 #include "config/get_vars.h"
 #include "runner/unicmd.h"
 

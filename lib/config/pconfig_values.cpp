@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "base/base.h"
-#include "base/writes.h"
+#include "base/fdio.h"
 #include "config/pcid_mgr.h"
 #include "config/pconfig.h"
 #include "runner/unicmd.h"

@@ -6,7 +6,7 @@
 #include <ctime>
 
 #include "base/base.h"
-#include "base/writes.h"
+#include "base/fdio.h"
 #include "resource/resource.h"
 #include "resource/utility.h"
 #include "runner/unicmd.h"

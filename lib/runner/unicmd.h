@@ -104,7 +104,7 @@ public:
     // Every write handle of the runner (this descriptor, to_command() and a
     // remote write handle of Open) is safe against a command that exits
     // without reading: the write fails with EPIPE and the caller goes on
-    // (keep_sigpipe_harmless, base/writes.h).
+    // (keep_sigpipe_harmless, base/fdio.h).
     int get_fd(int which) const;
     // The same pipes as streams (nullptr when none).
     FILE* to_command() const { return to_command_; }

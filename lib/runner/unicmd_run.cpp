@@ -13,7 +13,7 @@
 #include "base/base.h"
 #include "base/shellquote.h"
 #include "base/specials.h"
-#include "base/writes.h"
+#include "base/fdio.h"
 #include "runner/machine_info.h"
 #include "runner/machine_names.h"
 
