@@ -25,7 +25,7 @@ const char* const TRUE_WORDS[] = {"TRUE", "ENABLE", "YES", "Y", "ON"};
 
 bool needs_double_quotes(char c)
 {
-    return isspace(static_cast<unsigned char>(c)) || strchr("();'|*?[]", c) != nullptr;
+    return isspace(static_cast<unsigned char>(c)) || strchr("();'|*?[]&<>#~!{}", c) != nullptr;
 }
 
 bool needs_escape(char c)

@@ -83,7 +83,9 @@ public:
 
     // The value as written to a file: \ ` " $ escaped with a backslash, the
     // whole in double quotes when it holds white space, any of ( ) ; ' | * ?
-    // [ ] or an escaped character. nullptr gives "\"\"", "" stays empty.
+    // [ ] & < > # ~ ! { } or an escaped character, so that a shell sourcing
+    // the file takes every value as data. nullptr gives "\"\"", "" stays
+    // empty.
     static std::string quote_value(const char* value);
 
     // Rewrites in_path (nullptr: the table's file) into out_path (nullptr:

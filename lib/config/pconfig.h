@@ -126,7 +126,9 @@ public:
     // machine and its ':' go).
     int replace_machine_ref(const char* name, const char* old_machine, const char* new_machine);
     // Writes "NAME=value\nexport NAME\n" for every variable into the file
-    // target ("machine:path", no ':' = local), mode 0700: 0 or 1.
+    // target ("machine:path", no ':' = local), mode 0700: 0 or 1. The values
+    // are quoted as quote_value() has it, so sourcing the file runs nothing;
+    // the file is created and must not exist (1 when it does).
     int write_exports(const char* target);
 
     pcid_mgr* get_registry() const { return registry_; }

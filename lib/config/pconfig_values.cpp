@@ -127,7 +127,7 @@ int pconfig::write_exports(const char* target)
         path = target;
     unicmd files;
     const int handle = files.Open(machine.empty() ? nullptr : machine.c_str(), path,
-                                  UNICMD_WRITE | UNICMD_TRUNCATE, EXPORTS_PERMISSIONS);
+                                  UNICMD_WRITE | UNICMD_EXCLUSIVE, EXPORTS_PERMISSIONS);
     if (handle < 0)
         return 1;
     bool ok = true;

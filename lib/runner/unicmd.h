@@ -36,6 +36,9 @@ enum unicmd_open_mode : long {
     UNICMD_WRITE = 2,
     UNICMD_TRUNCATE = 4,
     UNICMD_APPEND = 8,
+    // With UNICMD_WRITE: create the file, failing when the path exists
+    // (also as a symbolic link).
+    UNICMD_EXCLUSIVE = 16,
 };
 
 // Exit status reported for a command ended by a signal (and by run_remote

@@ -111,6 +111,8 @@ int unicmd::Open(const char* machine, const std::string& path, long mode, long p
             flags |= O_TRUNC;
         if ((mode & UNICMD_APPEND) != 0)
             flags |= O_APPEND;
+        if ((mode & UNICMD_EXCLUSIVE) != 0)
+            flags |= O_EXCL;
     } else {
         vtrace(TRACE_RUNNER, "unicmd::Open: mode==%ld", mode);
         return -1;

@@ -15,7 +15,7 @@
 namespace {
 
 // Open-mode bits of the command runner.
-constexpr long MODE_READ = 1, MODE_WRITE = 2, MODE_TRUNCATE = 4, MODE_APPEND = 8;
+constexpr long MODE_READ = 1, MODE_WRITE = 2, MODE_TRUNCATE = 4, MODE_APPEND = 8, MODE_EXCLUSIVE = 16;
 
 bool write_all(int fd, const char* data, size_t size)
 {
@@ -82,6 +82,8 @@ int uci_open(char** args, int)
         flags |= O_TRUNC;
     if (mode & MODE_APPEND)
         flags |= O_APPEND;
+    if (mode & MODE_EXCLUSIVE)
+        flags |= O_EXCL;
     int fd = open(path, flags, static_cast<mode_t>(perms & 07777));
     if (fd < 0)
         return report("-open", path, errno);

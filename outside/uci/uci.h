@@ -6,8 +6,9 @@
 //   -newvars FILE        the same for a record file
 //   -pcidmgr MACHINE:GROUP/  "id file number" per record of the group, "//EOF"
 //   -open PATH MODE PERMS  MODE 1: the file's bytes on standard output;
-//                        MODE 2 (+4 truncate, +8 append): standard input into
-//                        the file, created with PERMS (decimal); 0 or 1
+//                        MODE 2 (+4 truncate, +8 append, +16 only when the
+//                        path does not exist yet): standard input into the
+//                        file, created with PERMS (decimal); 0 or 1
 //   -stat PATH           VU_RETCODE and VU_DEV..VU_CTIME lines; 0 or 1
 //   -rename FROM TO      rename(2); 0 or 1
 //   -dpipe PATH          removes the file or named pipe; 0 or 1

@@ -77,6 +77,10 @@ TEST(GetVarsTable, QuoteValue)
         {"a;b", "\"a;b\""},
         {"*", "\"*\""},
         {"rcmd %s", "\"rcmd %s\""},
+        {"a&b", "\"a&b\""},
+        {"x>/tmp/f", "\"x>/tmp/f\""},
+        {"~root", "\"~root\""},
+        {"#not-a-comment", "\"#not-a-comment\""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(get_vars::quote_value(c.value), c.quoted) << (c.value ? c.value : "(no value)");

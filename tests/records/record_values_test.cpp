@@ -81,7 +81,7 @@ TEST_F(LocalRecords, EnvironmentScriptGivesBackEveryValue)
 {
     pconfig record("alpha:vjob/Daily");
     const char* const values[] = {"plain", "two words", "$(touch /tmp/ran)", "`touch /tmp/ran`", "it's \"q\" \\ $HOME",
-                                  ""};
+                                  "", "a&touch${IFS}/tmp/ran", "x>/tmp/ran", "~root", "#c"};
     for (size_t i = 0; i < sizeof values / sizeof *values; ++i)
         record.set_value(("V" + std::to_string(i)).c_str(), values[i]);
     const std::string script = make_temp_dir() + "/env.sh";
@@ -98,6 +98,12 @@ TEST_F(LocalRecords, EnvironmentScriptGivesBackEveryValue)
     }
     EXPECT_NE(access("/tmp/ran", F_OK), 0) << "a value was run";
     EXPECT_EQ(record.write_exports("/nonexistent/dir/env.sh"), 1);
+    // An existing file (or a link planted at the path) is never written through.
+    const std::string planted = make_temp_dir() + "/env.sh";
+    ASSERT_EQ(symlink("/tmp/target", planted.c_str()), 0);
+    EXPECT_EQ(record.write_exports(planted.c_str()), 1);
+    EXPECT_NE(access("/tmp/target", F_OK), 0);
+    EXPECT_EQ(record.write_exports(script.c_str()), 1);
 }
 
 TEST_F(LocalRecords, RegistryInternalErrorsAndListEnd)
