@@ -110,3 +110,18 @@ int count_char(const std::string& text, char ch)
 {
     return static_cast<int>(std::count(text.begin(), text.end(), ch));
 }
+
+std::vector<std::string> blank_separated_words(const char* text)
+{
+    std::vector<std::string> words;
+    if (text == nullptr)
+        return words;
+    const std::string all = text;
+    const char* blanks = " \t\n\r\f\v";
+    for (size_t at = all.find_first_not_of(blanks); at != std::string::npos;) {
+        const size_t end = all.find_first_of(blanks, at);
+        words.push_back(all.substr(at, end == std::string::npos ? std::string::npos : end - at));
+        at = end == std::string::npos ? end : all.find_first_not_of(blanks, end);
+    }
+    return words;
+}

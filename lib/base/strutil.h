@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 // Longest line strholder::read takes; the rest of a longer line stays in
 // the stream for the next read.
@@ -54,3 +55,7 @@ int count_char(const std::string& text, char ch);
 
 // printf into a new text of any length.
 std::string format_text(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// The words of text split at blanks, tabs and newlines (no quoting); none
+// for nullptr or a text of blanks only.
+std::vector<std::string> blank_separated_words(const char* text);

@@ -40,6 +40,24 @@ TEST(Strutil, CaseAndCount)
     EXPECT_EQ(count_char("", ':'), 0);
 }
 
+TEST(Strutil, BlankSeparatedWords)
+{
+    struct {
+        const char* text;
+        std::vector<std::string> words;
+    } cases[] = {
+        {nullptr, {}},
+        {"", {}},
+        {" \t\n ", {}},
+        {"root", {"root"}},
+        {"  /etc   /home\t/var/log\n", {"/etc", "/home", "/var/log"}},
+        {"a;b $(x) 'q'", {"a;b", "$(x)", "'q'"}},
+        {"\xc3\xa9t\xc3\xa9 x", {"\xc3\xa9t\xc3\xa9", "x"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(blank_separated_words(c.text), c.words) << (c.text != nullptr ? c.text : "(null)");
+}
+
 TEST(Strutil, HolderReadsLinesAndCompares)
 {
     FILE* f = tmpfile();
