@@ -101,7 +101,8 @@ endmacro()
 
 # vorn_library(<name> [DEPS <target>...]): the library part in the current
 # folder, built from every .cpp file in it; its headers are included as
-# "<folder>/<header>.h" (the lib/ folder is on the include path).
+# "<folder>/<header>.h" (the folder holding the part, lib/ or ui/, is on the
+# include path).
 function(vorn_library name)
   cmake_parse_arguments(P "" "" "DEPS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -112,7 +113,8 @@ function(vorn_library name)
     add_library(${name} INTERFACE)  # a part whose code is still to come
     set(scope INTERFACE)
   endif()
-  target_include_directories(${name} ${scope} ${CMAKE_SOURCE_DIR}/lib)
+  get_filename_component(root ${CMAKE_CURRENT_SOURCE_DIR} DIRECTORY)
+  target_include_directories(${name} ${scope} ${root})
   if(P_DEPS)
     target_link_libraries(${name} ${scope} ${P_DEPS})
   endif()
