@@ -391,14 +391,14 @@ bool restore_data_member(const parent_dir& p, const decoded_header& m, const std
         }
     }
     int fd = pipe_fd;
+    staged_file staged;
     // A raw device image goes back into the device it was read from.
     bool into_device = m.type == hdr::type_raw && device_to_write(p);
     if (into_device) {
         fd = openat(p.fd, p.leaf.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
     } else if (!virtual_file) {
         if (replace_library(p, name) != 0) return false;
-        clear_leaf(p, false);
-        fd = create_file(p);
+        fd = staged.open(p);
     }
     if (fd < 0) {
         error_message(msg::cannot_create, name.c_str());
@@ -437,8 +437,15 @@ bool restore_data_member(const parent_dir& p, const decoded_header& m, const std
         set_leaf_attributes(p, attributes_of(m));
         return true;
     }
-    if (!into_device) set_fd_attributes(fd, attributes_of(m));
-    close(fd);
+    if (into_device) {
+        close(fd);
+    } else {
+        set_fd_attributes(fd, attributes_of(m));
+        if (!staged.put_in_place()) {
+            error_message(msg::cannot_create, name.c_str());
+            return false;
+        }
+    }
     if ((m.fields.flags & 3) != 0 && g_run.dos_conversion && is_text_file(p)) {
         verbose_message("%s", msg::dos_conversion);
         if (dos_text(p) != 0) {

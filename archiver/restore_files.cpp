@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <random>
@@ -169,12 +170,77 @@ bool clear_leaf(const parent_dir& p, bool keep_directory) {
     return unlinkat(p.fd, p.leaf.c_str(), 0) == 0;
 }
 
-int create_file(const parent_dir& p) {
+namespace {
+
+// The one file being restored, for the exit routine's clean-up.
+staged_file* g_staged = nullptr;
+
+extern "C" void remove_staged_at_exit() {
+    if (g_staged) g_staged->discard();
+}
+
+}  // namespace
+
+staged_file::~staged_file() { discard(); }
+
+void staged_file::discard() {
+    if (fd_ >= 0) close(fd_);
+    if (dir_fd_ >= 0) {
+        unlinkat(dir_fd_, temporary_.c_str(), 0);
+        close(dir_fd_);
+    }
+    fd_ = dir_fd_ = -1;
+    if (g_staged == this) g_staged = nullptr;
+}
+
+int staged_file::open(const parent_dir& p) {
+    static bool registered = false;
+    discard();
     if (p.is_root()) {
         errno = EISDIR;
         return -1;
     }
-    return openat(p.fd, p.leaf.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    for (;;) {
+        std::string name = temporary_leaf(p, ".vorn_restore.");
+        fd_ = openat(p.fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd_ < 0 && errno == EEXIST) continue;
+        if (fd_ < 0) return -1;
+        temporary_ = name;
+        break;
+    }
+    dir_fd_ = fcntl(p.fd, F_DUPFD_CLOEXEC, 0);
+    if (dir_fd_ < 0) {
+        int err = errno;
+        unlinkat(p.fd, temporary_.c_str(), 0);
+        close(fd_);
+        fd_ = -1;
+        errno = err;
+        return -1;
+    }
+    leaf_ = p.leaf;
+    if (!registered) registered = std::atexit(remove_staged_at_exit) == 0;
+    g_staged = this;
+    return fd_;
+}
+
+bool staged_file::put_in_place() {
+    if (dir_fd_ < 0) return false;
+    bool ok = close(fd_) == 0;
+    fd_ = -1;
+    struct stat st {};
+    if (ok && fstatat(dir_fd_, leaf_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode))
+        unlinkat(dir_fd_, leaf_.c_str(), AT_REMOVEDIR);
+    ok = ok && renameat(dir_fd_, temporary_.c_str(), dir_fd_, leaf_.c_str()) == 0;
+    int err = errno;
+    if (ok) {
+        close(dir_fd_);
+        dir_fd_ = -1;
+        if (g_staged == this) g_staged = nullptr;
+    } else {
+        discard();
+    }
+    errno = err;
+    return ok;
 }
 
 void set_leaf_mtime(int fd, const std::string& leaf, long long mtime) {

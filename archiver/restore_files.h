@@ -72,9 +72,31 @@ bool leaf_status(const parent_dir& p, struct stat& st);
 // when the leaf is free (or is a kept directory).
 bool clear_leaf(const parent_dir& p, bool keep_directory);
 
-// Creates a new regular file exclusively with owner-only permissions;
-// the final mode is set after its owner (set_file_attributes).
-int create_file(const parent_dir& p);
+// A regular file being restored: written under a temporary name beside
+// the leaf (owner-only permissions) and renamed onto the leaf only once
+// complete, so an interrupted restore never leaves a partial file under
+// the member's name. The temporary is removed when the file is dropped,
+// and when the process exits before put_in_place.
+class staged_file {
+public:
+    staged_file() = default;
+    staged_file(const staged_file&) = delete;
+    staged_file& operator=(const staged_file&) = delete;
+    ~staged_file();
+    // Creates the temporary in the leaf's directory; -1 (errno set) on
+    // failure, else the descriptor to write and set attributes through.
+    int open(const parent_dir& p);
+    // Closes the descriptor and renames the temporary onto the leaf (an
+    // empty directory there is removed first); false, errno set, when that
+    // fails (the temporary is removed).
+    bool put_in_place();
+    // Removes the temporary (nothing when there is none).
+    void discard();
+
+private:
+    int dir_fd_ = -1, fd_ = -1;
+    std::string temporary_, leaf_;
+};
 
 // Sets owner (when wanted), then the permission bits, then the times.
 struct member_attributes {

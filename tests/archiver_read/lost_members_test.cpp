@@ -62,5 +62,33 @@ TEST_F(LostMembers, EveryMemberThatCouldNotBeRestoredIsCountedAndFailsTheRun) {
     }
 }
 
+// Names in dir, one per line, sorted ("" when empty).
+std::string entries(const std::string& dir) { return vorntest::sh("ls -A " + dir).out; }
+
+TEST_F(LostMembers, AnInterruptedRestoreLeavesNoPartialFileUnderTheName) {
+    const std::string big = pseudo_random(2 << 20, 3);
+    write_file("big.vorn", craft_archive({member('\0', "big", big), member('\0', "after", "x")}));
+    must("mkdir out && mkfifo feed");
+    // Killed while the member's data is still coming: nothing can clean up.
+    run_result r = vorntest::sh(
+        "/usr/lib/vorn/bin/vorn xf feed -zWHERE=out >log 2>&1 & pid=$!\n"
+        "exec 3>feed\n"
+        "head -c 200000 big.vorn >&3\n"
+        "i=0; while [ -z \"$(ls -A out)\" ] && [ $i -lt 600 ]; do sleep 0.1; i=$((i+1)); done\n"
+        "kill -9 $pid; wait $pid; exec 3>&-\n");
+    EXPECT_EQ(access("out/big", F_OK), -1) << entries("out");
+    r = vorn({"xNf", "big.vorn", "-zWHERE=out"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_TRUE(read_file("out/big") == big) << "out/big holds " << read_file("out/big").size() << " bytes";
+
+    // Ended by the archive running out inside the member: the exit removes
+    // what was written.
+    must("rm -rf out && mkdir out");
+    write_file("cut.vorn", read_file("big.vorn").substr(0, 30 * 512 * 4));
+    r = vorn({"xf", "cut.vorn", "-zWHERE=out"}, "n\nn\nn\n");
+    EXPECT_NE(r.status, 0) << r.out;
+    EXPECT_EQ(entries("out"), "") << r.out;
+}
+
 }  // namespace
 }  // namespace read_test
