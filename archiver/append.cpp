@@ -40,10 +40,7 @@ void position_after_last_member() {
                 break;
             }
             decoded_header h = decode_header(b);
-            bool has_data = h.type != hdr::type_hard_link && h.type != hdr::type_symlink &&
-                            h.type != hdr::type_directory && h.type != hdr::type_fifo &&
-                            h.type != hdr::type_char_dev && h.type != hdr::type_block_dev;
-            if (has_data) skip_blocks = (h.fields.size + 511) / 512;
+            if (member_has_data(h.type)) skip_blocks = (h.fields.size + 511) / 512;
         }
         if (found || got < record) {
             // Re-read the record into the output buffer and continue at

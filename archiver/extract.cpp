@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <csignal>
 #include <cstring>
 #include <ctime>
@@ -16,6 +17,7 @@
 #include "exclusions.h"
 #include "extract_data.h"
 #include "extract_messages.h"
+#include "header.h"
 #include "header_format.h"
 #include "header_reader.h"
 #include "listing_line.h"
@@ -41,6 +43,7 @@ struct restore_run {
     // Members the run took but could not restore (refused names included):
     // each one is a file the summary reports as not restored.
     int failed = 0;
+    bool name_in_previous = false;          // the last header held the next member's name
     unsigned long long limit_blocks = 0;    // file-size limit, in blocks
     std::string vrestore;
     std::unique_ptr<lzw::decompressor> decoder;
@@ -493,6 +496,40 @@ bool selected(const std::string& name) {
     return false;
 }
 
+// A member of a type this restore cannot write, or one whose real name was
+// held by a header before it, is reported and stepped over: never written,
+// and never under a cut name. True when the member was handled so.
+bool unknown_member() {
+    const decoded_header& m = g_read.member;
+    if (names_next_member(m.type)) {
+        bool only_times = false;
+        if (m.type == hdr::type_pax_header && m.fields.size <= 65536 && !m.continues) {
+            // Other tar programs write an extended header of nothing but
+            // times before every member: that member is whole.
+            std::string records;
+            member_reader reader;
+            const unsigned char* span;
+            for (std::size_t n; (n = reader.next(&span)) > 0;) records.append(reinterpret_cast<const char*>(span), n);
+            only_times = extended_header_only_times(records);
+        }
+        g_rs.name_in_previous = g_rs.name_in_previous || !only_times;
+        skip_member_data();
+        return true;
+    }
+    bool name_was_before = g_rs.name_in_previous;
+    g_rs.name_in_previous = false;
+    if (known_type(m.type) && !name_was_before) return false;
+    if (selected(m.name)) {
+        if (name_was_before)
+            message(msg::name_in_unknown, m.name.c_str());
+        else
+            message(msg::unknown_type, m.name.c_str(), std::isprint(static_cast<unsigned char>(m.type)) ? m.type : '?');
+        ++g_rs.failed;
+    }
+    skip_member_data();
+    return true;
+}
+
 // One member (steps 6 to 16). False when the restore is to end.
 bool restore_member() {
     const decoded_header m = g_read.member;
@@ -603,6 +640,7 @@ void extract_archive() {
     for (;;) {
         poll_signals();
         if (exit_code() != 0 || read_next_header() != 0) break;
+        if (unknown_member()) continue;
         if (!selected(g_read.member.name)) {
             skip_member_data();
             continue;

@@ -72,6 +72,9 @@ inline constexpr char serious_error[] = "\nvorn: %s: Serious ERROR restoring dat
 inline constexpr char cannot_make_path[] = "\nvorn: cannot make directory path \"%s\"\n";
 inline constexpr char outside_restore[] =
     "\nvorn: %s: NOT restored, the name leads outside the restore directory\n";
+inline constexpr char unknown_type[] = "\nvorn: WARNING - %s: member of unknown type '%c' NOT restored\n";
+inline constexpr char name_in_unknown[] =
+    "\nvorn: WARNING - %s: NOT restored, its full name was in the member before\n";
 inline constexpr char write_error[] = "decompress: Error writing to file\n";
 inline constexpr char split_across[] = "\nFile is split across volumes";
 inline constexpr char more_blocks_plain[] = "\n%s, %lu more blocks ";

@@ -81,6 +81,51 @@ char type_for_mode(unsigned mode, char caller_type) {
     }
 }
 
+bool member_has_data(char type) {
+    switch (type) {
+    case hdr::type_hard_link:
+    case hdr::type_symlink:
+    case hdr::type_char_dev:
+    case hdr::type_block_dev:
+    case hdr::type_directory:
+    case hdr::type_fifo: return false;
+    default: return true;
+    }
+}
+
+bool known_type(char type) {
+    switch (type) {
+    case hdr::type_regular:
+    case hdr::type_regular_posix:
+    case hdr::type_contiguous:
+    case hdr::type_raw:
+    case hdr::type_virtual:
+    case hdr::type_incomplete:
+    case hdr::type_disk_image: return true;
+    default: return !member_has_data(type);   // links, directories, devices
+    }
+}
+
+bool names_next_member(char type) {
+    return type == hdr::type_gnu_long_name || type == hdr::type_gnu_long_link || type == hdr::type_pax_header;
+}
+
+bool extended_header_only_times(const std::string& records) {
+    std::size_t at = 0;
+    while (at < records.size()) {
+        std::size_t length = 0, i = at;
+        while (i < records.size() && records[i] >= '0' && records[i] <= '9' && length < records.size())
+            length = length * 10 + static_cast<std::size_t>(records[i++] - '0');
+        if (i == at || i >= records.size() || records[i] != ' ' || length <= i - at ||
+            length > records.size() - at || records[at + length - 1] != '\n')
+            return false;
+        std::string key = records.substr(i + 1, records.find('=', i + 1) - (i + 1));
+        if (key != "atime" && key != "ctime" && key != "mtime") return false;
+        at += length;
+    }
+    return true;
+}
+
 bool has_device_fields(unsigned mode) {
     unsigned t = mode & 0xf000;
     return t == 0x2000 || t == 0x5000 || t == 0x6000;

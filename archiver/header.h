@@ -40,6 +40,22 @@ long long get_signed_number(const unsigned char* field, std::size_t len);
 // "v", "I"). A caller's "1" (hard link) always stays.
 char type_for_mode(unsigned mode, char caller_type);
 
+// True when the member type carries data blocks after its header.
+bool member_has_data(char type);
+
+// Whether the type byte is one a restore knows how to write (the codes of
+// this format and the plain-file codes of other tar programs).
+bool known_type(char type);
+
+// Whether a header of this type holds the name or link name of the next
+// member, whose own header then carries a cut or empty name.
+bool names_next_member(char type);
+
+// Whether the records of an extended header ("%d key=value\n" each) say
+// nothing the next member's own header must be corrected by: only times,
+// which the header holds to the second. False for a malformed text.
+bool extended_header_only_times(const std::string& records);
+
 // Whether a mode's entry carries device numbers (character, block and
 // named-special entries).
 bool has_device_fields(unsigned mode);

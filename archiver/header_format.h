@@ -54,6 +54,15 @@ constexpr char type_raw = 'R';
 constexpr char type_virtual = 'v';
 constexpr char type_incomplete = 'I';
 constexpr char type_disk_image = 'i';
+// Regular files as other tar programs mark them (POSIX "0", contiguous "7").
+constexpr char type_regular_posix = '0';
+constexpr char type_contiguous = '7';
+// Other tar programs' headers that are no member of their own but carry the
+// full name or link name of the member after them (GNU long name and long
+// link, POSIX extended header).
+constexpr char type_gnu_long_name = 'L';
+constexpr char type_gnu_long_link = 'K';
+constexpr char type_pax_header = 'x';
 
 // Compression marks a reader accepts as "compressed".
 constexpr unsigned compressed_mark = 219;

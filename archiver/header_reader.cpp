@@ -14,20 +14,6 @@ namespace vorn {
 
 reader_state g_read;
 
-bool member_has_data(char type) {
-    switch (type) {
-    case hdr::type_hard_link:
-    case hdr::type_symlink:
-    case hdr::type_char_dev:
-    case hdr::type_block_dev:
-    case hdr::type_directory:
-    case hdr::type_fifo:
-        return false;
-    default:
-        return true;
-    }
-}
-
 namespace {
 
 void strip_leading_slash(std::string& name) {

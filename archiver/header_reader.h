@@ -29,7 +29,4 @@ int read_next_header();
 // Moves past the data of the current member.
 void skip_member_data();
 
-// True when the member type carries data blocks after its header.
-bool member_has_data(char type);
-
 }  // namespace vorn

@@ -251,7 +251,7 @@ void flush_messages();
 // Makes the message stream line buffered with a 1,024-byte buffer.
 void setup_message_stream();
 
-// Size text of Part "size text": value in bytes = bytes, or when that is 0
+// Size text: value in bytes = bytes, or when that is 0
 // or less, blocks * multiplier * 512; style 0, 1 or 2 chooses unit names.
 std::string size_text(unsigned long long blocks, unsigned multiplier, double bytes, int style);
 

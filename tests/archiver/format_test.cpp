@@ -190,6 +190,29 @@ TEST(MemberFormat, NamesOfEveryLength) {
     EXPECT_FALSE(put_link(x.b, std::string(171, 'l')));
 }
 
+// Other tar programs' extended headers: the next member's own header is
+// whole only when the records carry nothing but times.
+TEST(MemberFormat, ExtendedHeadersOfOnlyTimes) {
+    struct { const char* records; bool only_times; } cases[] = {
+        {"", true},
+        {"30 mtime=1600000000.123456789\n", true},
+        {"30 atime=1600000000.123456789\n30 ctime=1600000000.123456789\n", true},
+        {"12 path=abc\n", false},
+        {"30 mtime=1600000000.123456789\n16 linkpath=xyz\n", false},
+        {"16 size=9999999\n", false},
+        {"13 uid=70000\n", false},
+        {"29 mtime=1600000000.123456789\n", false},   // length one short
+        {"99 mtime=1\n", false},                       // length beyond the text
+        {"mtime=1\n", false},
+        {"0 \n", false},
+    };
+    for (auto c : cases) EXPECT_EQ(extended_header_only_times(c.records), c.only_times) << c.records;
+    EXPECT_TRUE(known_type('0'));
+    EXPECT_TRUE(known_type('\0'));
+    for (char t : {'L', 'K', 'x', 'g', 'V', 'S', 'D'}) EXPECT_FALSE(known_type(t)) << t;
+    for (char t : {'L', 'K', 'x'}) EXPECT_TRUE(names_next_member(t)) << t;
+}
+
 TEST(MemberFormat, LinkNamesUseBothFields) {
     block x;
     x.b[156] = '2';

@@ -239,6 +239,34 @@ TEST_F(Restore, ArchiveEndingInAShortRecordReadsToTheEnd) {
     EXPECT_EQ(r.status, 3) << r.out;
 }
 
+// Headers of other tar programs that this format does not know (GNU long
+// names and links, extended headers, volume labels) are never written as
+// files, and a member whose full name one of them held is not written under
+// its cut name: both are reported and the run ends with 15.
+TEST_F(Restore, MembersOfUnknownTypesAreReportedNotWritten) {
+    std::string long_name = "u/" + std::string(120, 'd');
+    must("mkdir u && echo long >" + long_name + " && echo plain >u/plain && ln -s " + std::string(120, 't') +
+         " u/longlink");
+    struct archive_case { const char* label; std::string tar; std::vector<std::string> refused; };
+    archive_case cases[] = {
+        {"gnu", "tar --format=gnu -cf a.tar u/plain " + long_name + " u/longlink", {long_name, "u/longlink"}},
+        {"pax", "tar --format=pax -cf a.tar u/plain " + long_name, {long_name}},
+        {"label", "tar --format=gnu -V mylabel -cf a.tar u/plain", {"mylabel"}},
+    };
+    for (const archive_case& c : cases) {
+        SCOPED_TRACE(c.label);
+        must("rm -rf out a.tar && mkdir out && " + c.tar);
+        run_result r = vorn({"xf", "a.tar", "-zWHERE=out"});
+        EXPECT_EQ(r.status, 15) << r.out;
+        for (const std::string& name : c.refused)
+            EXPECT_NE(r.out.find("WARNING - " + name.substr(0, 100)), std::string::npos) << r.out;
+        EXPECT_EQ(read_file("out/u/plain"), "plain\n") << "the member after a header of times only is whole";
+        // Nothing else was written: no header as a file, no cut name.
+        run_result files = vorntest::sh("cd out && find . ! -type d");
+        EXPECT_EQ(files.out, "./u/plain\n");
+    }
+}
+
 TEST_F(Restore, VolumesChangedByScript) {
     write_file("f1", pseudo_random(150000, 1));
     write_file("f2", pseudo_random(90000, 2));
