@@ -215,6 +215,7 @@ inline constexpr char remove_volumes[] =
     "\n\rPLEASE\a REMOVE VOLUME: %d AND %d\n\rINSERT VOLUME: %d AND %d AND TYPE \"y\" WHEN READY! __\b\b";
 inline constexpr char automatic_switch[] = "\nAUTOMATIC SWITCH TO VOLUME: %d ON DRIVE: %s\n";
 inline constexpr char running_switch[] = "\nRunning SWITCH_VOL_CMD: %s\n";
+inline constexpr char volume_not_loaded[] = "\nvorn: No answer (end of input): VOLUME %d NOT LOADED\n";
 inline constexpr char switch_failed[] = "\nvorn: SWITCH_VOL_CMD failed [Exit=100] - must quit!\n";
 inline constexpr char switch_error[] = "\nvorn: SWITCH_VOL_CMD failed [Exit=%d] - must quit!\n";
 inline constexpr char switch_signal[] = "\nvorn: SWITCH_VOL_CMD failed [Signal=%d] - must quit!\n";

@@ -18,6 +18,8 @@ bool g_error_recovery = false;
 
 namespace {
 
+bool g_reply_missing = false;
+
 constexpr const char* listen_pipe = "/dev/vorn_listen";
 
 // Opens the source of one answer; -1 when there is none.
@@ -60,19 +62,24 @@ bool read_line(int fd, std::string& line, std::size_t max) {
 
 std::string read_reply_line(std::size_t max) {
     int fd = open_reply_source();
+    g_reply_missing = fd < 0;
     if (fd < 0) return "";
     std::string line;
-    read_line(fd, line, max);
+    g_reply_missing = !read_line(fd, line, max);
     close(fd);
     return line;
 }
 
+bool last_reply_missing() { return g_reply_missing; }
+
 int read_reply(int default_answer) {
     int fd = open_reply_source();
+    g_reply_missing = fd < 0;
     if (fd < 0) return default_answer;
     std::string line;
     bool any = read_line(fd, line, 80);
     close(fd);
+    g_reply_missing = !any;
     if (!any || line.empty()) return default_answer;
     if (line.size() == 1 && !std::isdigit(static_cast<unsigned char>(line[0])))
         return static_cast<unsigned char>(line[0]);

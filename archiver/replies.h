@@ -24,5 +24,9 @@ extern bool g_error_recovery;
 void continue_prompt();
 // One line of at most max characters from the reply source ("" when none).
 std::string read_reply_line(std::size_t max);
+// True when the last question got no answer at all: its reply source could
+// not be opened or was at its end (an empty line is an answer). A question
+// that would ask again must then end the run instead.
+bool last_reply_missing();
 
 }  // namespace vorn

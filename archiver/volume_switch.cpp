@@ -84,6 +84,12 @@ void wait_for_volume() {
         int answer = cmd && *cmd ? switch_answer(cmd) : ask_char(default_answer);
         if (refusal(answer)) refuse();
         if (answer == 'y' || answer == 'Y') return;
+        // Nobody can answer (end of input): asking again would only repeat
+        // the prompt.
+        if (!(cmd && *cmd) && last_reply_missing()) {
+            message(msg::volume_not_loaded, static_cast<int>(g_vol.volume_number) + 1);
+            refuse();
+        }
         if (++unrecognised >= max_unrecognised) refuse();
         volume_prompt();
     }

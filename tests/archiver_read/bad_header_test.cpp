@@ -69,5 +69,35 @@ TEST_F(BadHeader, TimesOutsideTheCalendarAreShownAsNumbers) {
     }
 }
 
+std::size_t count_of(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+TEST_F(BadHeader, AtTheEndOfInputTheVolumeQuestionIsAskedOnce) {
+    crafted_member huge = file("huge", "short");
+    huge.declared_size = 1ULL << 40;
+    write_file("size.vorn", craft_archive({huge}));
+    write_file("small", "data\n");
+    must("mkdir out");
+    struct eof_case {
+        const char* what;
+        std::vector<std::string> words;
+    };
+    const std::vector<eof_case> cases = {
+        {"listing a member larger than the archive", {"tf", "size.vorn"}},
+        {"restoring it", {"xf", "size.vorn", "-zWHERE=out"}},
+        {"writing to a device that is always full", {"cf", "/dev/full", "small"}},
+    };
+    for (const eof_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        run_result r = vorn(c.words, "");
+        EXPECT_EQ(count_of(r.out, "INSERT VOLUME"), 1u) << r.out;
+        EXPECT_NE(r.out.find("VOLUME 2 NOT LOADED"), std::string::npos) << r.out;
+        EXPECT_EQ(r.status, 2) << r.out;
+    }
+}
+
 }  // namespace
 }  // namespace read_test
