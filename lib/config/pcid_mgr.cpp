@@ -263,7 +263,7 @@ std::string pcid_mgr::get_file(pconfig* object)
     const std::optional<std::string>& chosen = object->is_system() ? dirs->system_dir : dirs->user_dir;
     const std::string dir = chosen.value_or(dirs->system_dir.value_or(DEFAULT_DIR));
     return fold_slashes(parsed.machine + ":" + dir + "/" + parsed.group + (parsed.group.empty() ? "" : "/") +
-                        parsed.name);
+                        record_file_name(parsed.name));
 }
 
 pconfig* pcid_mgr::get_pconfig(const char* id)

@@ -36,7 +36,8 @@ struct pcid {
     std::string key() const;
     // "machine:group/name" ("machine:name" for an empty group).
     std::string full() const;
-    // Group and name are safe record names (record_names.h).
+    // The group is a safe group and the name a valid record name
+    // (record_names.h), so the id can name a file.
     bool is_safe() const;
 };
 

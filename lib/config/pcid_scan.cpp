@@ -43,15 +43,18 @@ int pcid_mgr::scan_dir(const char* machine, const char* dir, const char* group, 
         const std::string name = item->d_name;
         if (name == "." || name == "..")
             continue;
-        // Only regular files with safe names are records (a rewrite's
-        // ".tmp" copy, a subgroup's directory or a planted name are not).
+        // Only regular files whose names are file names of records are
+        // records (a rewrite's ".tmp" copy, a subgroup's directory or a
+        // planted name are not).
+        std::string record;
         struct stat st;
-        if (!valid_record_name(name) || stat((group_dir + "/" + name).c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        if (!record_name_of_file(name, record) || stat((group_dir + "/" + name).c_str(), &st) != 0 ||
+            !S_ISREG(st.st_mode))
             continue;
         if (name.size() > 4 && name.compare(name.size() - 4, 4, ".tmp") == 0)
             continue;
-        list_record(std::string(machine) + ":" + group + "/" + name, std::string(machine) + ":" + group_dir + "/" + name,
-                    system);
+        list_record(std::string(machine) + ":" + group + "/" + record,
+                    std::string(machine) + ":" + group_dir + "/" + name, system);
     }
     closedir(listing);
     return 0;
@@ -84,14 +87,16 @@ int pcid_mgr::scan_remote(const char* machine, const char* key)
         const size_t second = first == std::string::npos ? first : text.find(' ', first + 1);
         if (second == std::string::npos)
             break;
-        const std::string id = text.substr(0, first);
+        // The reply names each record by its file name.
+        const pcid listed(text.substr(0, first).c_str());
         const std::string file = text.substr(first + 1, second - first - 1);
         const int system = atoi(text.c_str() + second + 1);
-        if (!pcid(id.c_str()).is_safe() || !plausible_file(file)) {
+        std::string record;
+        if (!record_name_of_file(listed.name, record) || !valid_record_group(listed.group) || !plausible_file(file)) {
             vtrace(TRACE_ALWAYS, "pcid_mgr::scan_remote: %s: ignoring '%s'", machine, text.c_str());
             continue;
         }
-        list_record(id, file, system);
+        list_record(listed.machine + ":" + listed.group + (listed.group.empty() ? "" : "/") + record, file, system);
     }
     free(line);
     runner.wait(0, false);

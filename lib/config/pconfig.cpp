@@ -69,8 +69,8 @@ pconfig::pconfig(const char* id, const char* group, pcid_mgr* registry)
     vars_.set_variable(KEY_NAME, name.c_str());
     registry_->notify(this, pcid_mgr::NOTIFY_LOAD);
     if (!valid_record_group(record_group) || !valid_record_name(name)) {
-        fprintf(stderr, "pconfig: '%s' is not a valid record id: its group and name may hold only letters, "
-                        "digits and \"_-.+@,\", and no \"..\"\n", id);
+        fprintf(stderr, "pconfig: '%s' is not a valid record id: its group may hold only letters, digits and "
+                        "\"_-.+@,\" and no \"..\"; its name must be printable, without '/' and ':'\n", id);
         return;
     }
     if (take_file())
@@ -276,7 +276,8 @@ int pconfig::set_value(const char* name, const char* value, int mode)
         if (value == nullptr && unnamed_ != 0)
             return 0;
         if (value != nullptr && !valid_record_name(value)) {
-            fprintf(stderr, "pconfig::set_value: '%s' is not a valid record name\n", value);
+            fprintf(stderr, "pconfig::set_value: '%s' is not a valid record name (printable, without '/' and "
+                            "':', at most %zu bytes as a file name)\n", value, RECORD_NAME_MAX);
             return 1;
         }
         const char* current = get_value(KEY_NAME);

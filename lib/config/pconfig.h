@@ -7,9 +7,13 @@
 // back. Every record carries PCONFIG_MACH (its machine, never written to
 // its file), PCONFIG_GROUP, PCONFIG_NAME, PCONFIG_DESC and PCONFIG_DISPNAME.
 //
-// Group and name must be safe record names (record_names.h): an id that
-// holds "/..", or characters outside the safe set, names no file; such a
-// record is never read or written and save() refuses it.
+// The group must be a safe group and the name a valid record name
+// (record_names.h): any printable text, blanks and UTF-8 included, without
+// '/' and ':'. The file of a record is named with the safe form of its name
+// (record_file_name), never with the raw text. An id whose group holds
+// "/.." or characters outside the safe set, or whose name is not valid,
+// names no file; such a record is never read or written and save()
+// refuses it.
 //
 // Deleting a record object never removes its file; only destroy() does.
 // Saving a record under a new id (new name or group, or moved between the
@@ -54,7 +58,7 @@ public:
     // Rereads the file (adding and replacing); 0 also when the read fails.
     virtual int refresh();
     // 0 saved; 1 refused (a non-root user's system record outside group
-    // "defaults", no name, an unsafe name, the registry refused) or failed.
+    // "defaults", no name, an invalid name, the registry refused) or failed.
     virtual int save();
     // Removes the record's file: 0, or 1 when it was not stored. The object
     // stays valid and may be saved again.
@@ -98,7 +102,7 @@ public:
     static int is_true(const char* value) { return get_vars::is_true(value); }
 
     // get_vars::set_variable with the same mode bits: 0, or 1 when refused
-    // (a bad name or value; an unsafe PCONFIG_NAME or PCONFIG_GROUP). A new
+    // (a bad name or value; an invalid PCONFIG_NAME or PCONFIG_GROUP). A new
     // PCONFIG_NAME of an unnamed record makes it named; nullptr for it
     // changes nothing.
     int set_value(const char* name, const char* value, int mode = 0);

@@ -5,7 +5,8 @@
 // The directories are VORN_SYS_PCONF and VORN_USER_PCONF of the base
 // configuration (the system directory "/usr/lib/vorn/system/pconfig" when
 // unset); the user directory comes last, so its records win. Only regular
-// files whose names are safe record names are listed.
+// files whose names are record file names are listed (safe names, with
+// "%XX" for the other bytes of a record name).
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -31,6 +32,27 @@ bool safe_name(const std::string& name)
         if (!isalnum(static_cast<unsigned char>(c)) && strchr("_-.+@,", c) == nullptr)
             return false;
     return true;
+}
+
+// A record's file name: a safe name in which "%XX" (two upper-case
+// hexadecimal digits) stands for a byte of the record name; the registry
+// checks what the name stands for.
+bool record_file(const std::string& name)
+{
+    std::string plain;
+    for (size_t i = 0; i < name.size(); ++i) {
+        if (name[i] != '%') {
+            plain += name[i];
+            continue;
+        }
+        if (i + 2 >= name.size() || !isxdigit(static_cast<unsigned char>(name[i + 1])) ||
+            !isxdigit(static_cast<unsigned char>(name[i + 2])) || islower(static_cast<unsigned char>(name[i + 1])) ||
+            islower(static_cast<unsigned char>(name[i + 2])))
+            return false;
+        plain += 'x';
+        i += 2;
+    }
+    return name.size() <= 255 && safe_name(plain);
 }
 
 // The group of the key: runs of '/' folded, no leading or trailing '/',
@@ -77,7 +99,7 @@ void list_directory(const std::string& machine, const std::string& dir, const st
     while (const dirent* item = readdir(listing)) {
         const std::string name = item->d_name;
         struct stat st;
-        if (!safe_name(name) || (name.size() > 4 && name.compare(name.size() - 4, 4, ".tmp") == 0) ||
+        if (!record_file(name) || (name.size() > 4 && name.compare(name.size() - 4, 4, ".tmp") == 0) ||
             stat((group_dir + "/" + name).c_str(), &st) != 0 || !S_ISREG(st.st_mode))
             continue;
         printf("%s:%s/%s %s:%s/%s %d\n", machine.c_str(), group.c_str(), name.c_str(), machine.c_str(),

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/base.h"
 #include "config/pcid_mgr.h"
 #include "config/pconfig.h"
 #include "config/record_names.h"
@@ -11,25 +12,67 @@
 using namespace vorntest;
 using namespace records_test;
 
-TEST(RecordNames, SafeSetAndPathParts)
+TEST(RecordNames, WhatUsersTypeAndTheFileNameItGets)
 {
-    const std::string too_long(256, 'a');
+    const std::string longest_safe(255, 'a'), too_long(256, 'a');
+    // A blank takes 3 bytes in the file name.
+    const std::string longest_escaped(85, ' '), escaped_too_long(86, ' ');
+    std::string longest_escaped_file;
+    for (int i = 0; i < 85; ++i)
+        longest_escaped_file += "%20";
     struct {
-        const char* name;
-        bool ok;
+        std::string name;
+        const char* file;  // nullptr: not a record name
     } const names[] = {
-        {"Daily", true},   {"user_default", true}, {"a.b-c+d@e,f", true}, {"2a", true},
-        {"", false},       {"..", false},          {".hidden", false},    {"-rf", false},
-        {"a/b", false},    {"a b", false},         {"a\\b", false},       {"a;b", false},
-        {"$(id)", false},  {"a\nb", false},        {"é", false},          {too_long.c_str(), false},
+        {"Daily", "Daily"},
+        {"a.b-c+d@e,f_2", "a.b-c+d@e,f_2"},
+        {"Weekly Backup", "Weekly%20Backup"},
+        {"Sauvegarde d\u2019\u00e9t\u00e9", "Sauvegarde%20d%E2%80%99%C3%A9t%C3%A9"},
+        {"\u65e5\u6b21", "%E6%97%A5%E6%AC%A1"},
+        {"50% off", "50%25%20off"},
+        {"..", "%2E."},
+        {".hidden", "%2Ehidden"},
+        {"-rf", "%2Drf"},
+        {"$(id);rm", "%24%28id%29%3Brm"},
+        {"back.tmp", "back%2Etmp"},
+        {"a\\b", "a%5Cb"},
+        {longest_safe, longest_safe.c_str()},
+        {"", nullptr},
+        {"a/b", nullptr},
+        {"m:x", nullptr},
+        {"tab\there", nullptr},
+        {"a\nb", nullptr},
+        {"del\x7f", nullptr},
+        {"\xc2\x85", nullptr},          // a control character of the second range
+        {"\xff", nullptr},               // not UTF-8
+        {"\xc3", nullptr},               // cut sequence
+        {"\xc0\xaf", nullptr},          // overlong '/'
+        {"\xed\xa0\x80", nullptr},      // surrogate
+        {longest_escaped, longest_escaped_file.c_str()},
+        {too_long, nullptr},
+        {escaped_too_long, nullptr},      // the name fits, its file name does not
     };
-    for (const auto& c : names)
-        EXPECT_EQ(valid_record_name(c.name), c.ok) << "'" << c.name << "'";
+    for (const auto& c : names) {
+        SCOPED_TRACE("'" + c.name + "'");
+        ASSERT_EQ(valid_record_name(c.name), c.file != nullptr);
+        if (c.file == nullptr)
+            continue;
+        EXPECT_EQ(record_file_name(c.name), c.file);
+        std::string back;
+        ASSERT_TRUE(record_name_of_file(c.file, back));
+        EXPECT_EQ(back, c.name);
+    }
+    // Only the one spelling of each name is a record's file.
+    std::string ignored;
+    for (const char* file : {"Weekly%20backup%2", "a%2fb", "%41", "a%2Fb", ".hidden", "x.tmp", "a b", "%"})
+        EXPECT_FALSE(record_name_of_file(file, ignored)) << file;
+
     EXPECT_TRUE(valid_record_group(""));
     EXPECT_TRUE(valid_record_group("vjob/sub"));
     EXPECT_FALSE(valid_record_group("vjob/../etc"));
     EXPECT_FALSE(valid_record_group("../vjob"));
     EXPECT_FALSE(valid_record_group("vjob//x"));
+    EXPECT_FALSE(valid_record_group("v job"));
 }
 
 TEST(RecordIds, ParsedWithFoldedSlashes)
@@ -52,7 +95,7 @@ TEST_F(LocalRecords, IdLeavingTheRecordDirectoriesNamesNoFile)
 {
     write_file("/etc/passwd.vorn", "SECRET=1\n");
     for (const char* id : {"alpha:vjob/../../../../../etc/passwd.vorn", "alpha:../../../../etc/passwd.vorn",
-                           "alpha:vjob/a b"}) {
+                           "alpha:v job/a"}) {
         testing::internal::CaptureStderr();
         pconfig* record = pconfig::get_pconfig(id);
         const std::string err = testing::internal::GetCapturedStderr();
@@ -75,6 +118,29 @@ TEST_F(LocalRecords, IdLeavingTheRecordDirectoriesNamesNoFile)
     EXPECT_STREQ(record->get_value(pconfig::KEY_NAME), "Daily");
     EXPECT_STREQ(record->get_value(pconfig::KEY_GROUP), "vjob");
     pconfig::free_pconfig(record);
+}
+
+TEST_F(LocalRecords, NamesUsersTypeAreSavedListedAndLoaded)
+{
+    const std::string names[] = {"Weekly Backup", "Sauvegarde \u00e9t\u00e9", "..", "50% off", "x.tmp"};
+    for (const std::string& name : names) {
+        pconfig* record = new pconfig(nullptr, "vjob");
+        ASSERT_EQ(record->set_value(pconfig::KEY_NAME, name.c_str()), 0) << name;
+        ASSERT_EQ(record->set_value("A", name.c_str()), 0);
+        ASSERT_EQ(record->save(), 0) << name;
+        EXPECT_EQ(record->get_registry()->get_file(record),
+                  get_local_host_name() + ":" + user_file("vjob/" + record_file_name(name)));
+        EXPECT_EQ(access(user_file("vjob/" + record_file_name(name)).c_str(), F_OK), 0) << name;
+        pconfig::free_pconfig(record);
+    }
+    // Another process finds them by the names typed.
+    run_result listed = record_tool("-list alpha:vjob");
+    EXPECT_NE(listed.out.find("count=5\n"), std::string::npos) << listed.out << listed.err;
+    for (const std::string& name : names) {
+        run_result shown = record_tool("'alpha:vjob/" + name + "' show");
+        EXPECT_NE(shown.out.find("PCONFIG_NAME=" + name + "\n"), std::string::npos) << shown.out << shown.err;
+        EXPECT_NE(shown.out.find("A=" + name + "\n"), std::string::npos) << shown.out;
+    }
 }
 
 TEST_F(LocalRecords, NameFromTheFileCannotMoveTheRecordOutside)

@@ -77,6 +77,21 @@ TEST_F(BetaRecords, RenamedAndDestroyedOnBeta)
     EXPECT_EQ(record_tool("-list beta:vjob").out, "count=0\n");
 }
 
+TEST_F(BetaRecords, TypedNameOnBetaIsListedAndLoadedByThatName)
+{
+    pconfig* record = pconfig::get_pconfig("beta:vjob/Weekly Backup");
+    ASSERT_EQ(record->set_value("A", "1"), 0);
+    ASSERT_EQ(record->save(), 0);
+    pconfig::free_pconfig(record);
+    EXPECT_EQ(on_host("beta", "test -f '" + beta_user_file("vjob/Weekly%20Backup") + "'").status, 0);
+    run_result listed = record_tool("-list beta:vjob");
+    EXPECT_NE(listed.out.find("beta:vjob/Weekly Backup beta:" + beta_user_file("vjob/Weekly%20Backup") + " 0\n"),
+              std::string::npos)
+        << listed.out << listed.err;
+    run_result shown = record_tool("'beta:vjob/Weekly Backup' show");
+    EXPECT_NE(shown.out.find("A=1\n"), std::string::npos) << shown.out << shown.err;
+}
+
 TEST_F(BetaRecords, ScanReplyIsCheckedLineByLine)
 {
     // A stand-in that answers with a planted line, a good one and a line
