@@ -14,20 +14,23 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 # The stand-in passes every mount through to the real one, except the one
 # onto $VORN_SKIP_MOUNT, in hosts named by $VORN_SKIP_HOST ("alpha" for the
 # sandbox's first host), which it reports as done.
-mkdir -p "$work/bin"
+# It lives in this sandbox's private /usr/lib, which stays in view while
+# the sandbox under test mounts over /tmp, where the checkout may lie.
+stand_ins=/usr/lib/vorn-refusal-test
+mkdir -p "$stand_ins"
 real_mount=$(command -v mount)
-cat > "$work/bin/mount" <<SH
+cat > "$stand_ins/mount" <<SH
 #!/bin/bash
 if [[ \${!#} == "\$VORN_SKIP_MOUNT" && \${VORN_SANDBOX_HOST:-alpha} == "\$VORN_SKIP_HOST" ]]; then exit 0; fi
 exec $real_mount "\$@"
 SH
-chmod +x "$work/bin/mount"
+chmod +x "$stand_ins/mount"
 
 leftovers() { ls -a /etc /usr/lib /usr/bin /var/spool /var/mail /root /tmp /run /dev 2>/dev/null | grep vornsandbox-probe; }
 
 # Every path made private, skipped in turn in the first host.
 for path in /etc /usr/lib /usr/bin /var/spool /root /tmp /run; do
-  VORN_SKIP_MOUNT=$path VORN_SKIP_HOST=alpha PATH="$work/bin:$PATH" \
+  VORN_SKIP_MOUNT=$path VORN_SKIP_HOST=alpha PATH="$stand_ins:$PATH" \
     "$sandbox" /bin/sh -c "touch $work/ran" > "$work/out" 2> "$work/err"
   rc=$?
   [ "$rc" = 125 ] || fail "$path skipped: exit $rc, expected 125: $(cat "$work/err")"
@@ -39,7 +42,7 @@ done
 
 # A test host whose /etc is not private: starting it fails, naming why, and
 # its sshd never runs.
-VORN_SKIP_MOUNT=/etc VORN_SKIP_HOST=beta PATH="$work/bin:$PATH" "$sandbox" /bin/bash -c '
+VORN_SKIP_MOUNT=/etc VORN_SKIP_HOST=beta PATH="$stand_ins:$PATH" "$sandbox" /bin/bash -c '
   "$VORN_TESTHOST" start beta; echo "start=$?"
   if ssh -o ConnectTimeout=2 beta true 2>/dev/null; then echo "beta answers"; fi
   "$VORN_TESTHOST" exec beta /bin/true; echo "exec=$?"
@@ -63,7 +66,7 @@ grep -q "^vornsandbox: refusing to run: the stage installs /opt" "$work/err" ||
 [ -e "$work/ran" ] && { fail "stage outside: the command ran"; rm -f "$work/ran"; }
 
 # The same stand-in skipping nothing: the sandbox runs.
-VORN_SKIP_MOUNT=/nowhere VORN_SKIP_HOST=alpha PATH="$work/bin:$PATH" \
+VORN_SKIP_MOUNT=/nowhere VORN_SKIP_HOST=alpha PATH="$stand_ins:$PATH" \
   "$sandbox" /bin/sh -c "touch $work/ran" 2> "$work/err" || fail "nothing skipped: $(cat "$work/err")"
 [ -e "$work/ran" ] || fail "nothing skipped: the command did not run"
 
