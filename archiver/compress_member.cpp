@@ -126,7 +126,7 @@ int compress_stream(int fd, unsigned long long length, bool fill_short, unsigned
 void note_shortened() {
     unsigned long long read_bytes = g_coder->stream_counts().bytes_in;
     if (read_bytes >= g_create.full_size) return;
-    message(msg::shortened, g_create.name.c_str(), static_cast<unsigned long>(g_create.full_size - read_bytes));
+    message(msg::shortened, shown_name(g_create.name).c_str(), static_cast<unsigned long>(g_create.full_size - read_bytes));
     message("%s", msg::adjusted);
     ++g_create.read_errors;
     g_create.full_size = read_bytes;
@@ -160,7 +160,7 @@ void incomplete_member(int err) {
     g_create.compressing = false;
     verbose_message("%s", msg::compress_failed);
     errno = err;
-    error_message(msg::hard_read_error, err, g_create.name.c_str());
+    error_message(msg::hard_read_error, err, shown_name(g_create.name).c_str());
     message("%s", msg::file_incomplete);
     ++g_create.read_errors;
     message("%s", msg::continue_backup);

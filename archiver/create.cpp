@@ -57,9 +57,9 @@ const char* kind_code(const struct stat& st) {
 
 void progress_line(const std::string& name, unsigned long long blocks) {
     if (g_run.kind_codes)
-        verbose_message(msg::progress_kind, kind_code(g_create.st), name.c_str(), static_cast<unsigned long>(blocks));
+        verbose_message(msg::progress_kind, kind_code(g_create.st), shown_name(name).c_str(), static_cast<unsigned long>(blocks));
     else
-        verbose_message(msg::progress, name.c_str(), static_cast<unsigned long>(blocks));
+        verbose_message(msg::progress, shown_name(name).c_str(), static_cast<unsigned long>(blocks));
     std::fflush(stderr);
 }
 
@@ -113,7 +113,7 @@ int mark_hard_link(const struct stat& st, const std::string& name) {
     if (link_result != 0) {
         g_create.header[hdr::type] = hdr::type_hard_link;
         if (link_result == 1) put_link(g_create.header, first_name);
-        message(msg::linked_to, first_name.c_str());
+        message(msg::linked_to, shown_name(first_name).c_str());
     }
     return link_result;
 }
@@ -163,7 +163,7 @@ unsigned long long copy_data(int fd, const std::string& name) {
         }
         if (r < 0 && errno == EACCES && done == 0) {
             verbose_message("%s", msg::access_denied);
-            message(msg::remote_denied, name.c_str());
+            message(msg::remote_denied, shown_name(name).c_str());
             ++g_create.errors;
             if (g_vol.device_pos == g_create.header_record_pos && g_vol.pos >= g_create.header_offset + 512) {
                 // The header is still in this record: take it back.
@@ -178,10 +178,10 @@ unsigned long long copy_data(int fd, const std::string& name) {
             int err = errno;
             g_create.bad_disk_blocks = true;
             errno = err;
-            error_message(msg::hard_read_error, err, name.c_str());
+            error_message(msg::hard_read_error, err, shown_name(name).c_str());
             message("%s", msg::continue_backup);
             if (!ask_yes_no(true)) archiver_exit(6);
-            message(msg::incomplete_file, name.c_str());
+            message(msg::incomplete_file, shown_name(name).c_str());
             message("%s", msg::bad_section);
             continue_prompt();
             lseek(fd, static_cast<off_t>(want), SEEK_CUR);
@@ -200,7 +200,7 @@ unsigned long long copy_data(int fd, const std::string& name) {
             counted_read_error = true;
         }
         unsigned long long missing = expected - done;
-        message(msg::shortened, name.c_str(), static_cast<unsigned long>(missing));
+        message(msg::shortened, shown_name(name).c_str(), static_cast<unsigned long>(missing));
         if (g_vol.device_seeks && g_run.seeking && !g_run.pack) {
             g_create.shortfall = missing;
             rewrite_header(2);
@@ -274,7 +274,7 @@ int archive_member(const std::string& name) {
             return 1;
         }
         target.resize(static_cast<std::size_t>(n));
-        message(msg::symlink_to, target.c_str());
+        message(msg::symlink_to, shown_name(target).c_str());
         if (!put_link(g_create.header, target)) {
             message(msg::link_too_long, static_cast<int>(hdr::short_name_max), "symbolic ");
             return 1;
@@ -326,7 +326,7 @@ int archive_name(const std::string& name, bool top_level) {
     poll_signals();
     if (exit_code() != 0) return 1;
     if (name.size() > hdr::long_name_max) {
-        message(msg::path_too_long, name.c_str());
+        message(msg::path_too_long, shown_name(name).c_str());
         ++g_create.errors;
         return 0;
     }
@@ -335,7 +335,7 @@ int archive_name(const std::string& name, bool top_level) {
     if (r != 0) {
         if (!top_level && errno == ENOENT) return 3;
         if (name_excluded(name)) return 0;
-        error_message(msg::cant_find, name.c_str());
+        error_message(msg::cant_find, shown_name(name).c_str());
         ++g_create.errors;
         return 3;
     }
@@ -377,7 +377,7 @@ int archive_name(const std::string& name, bool top_level) {
         ++g_create.depth;
         DIR* dir = opendir(name.c_str());
         if (!dir) {
-            error_message(msg::cant_open_dir, name.c_str());
+            error_message(msg::cant_open_dir, shown_name(name).c_str());
             --g_create.depth;
             return 0;
         }
@@ -410,7 +410,7 @@ int archive_name(const std::string& name, bool top_level) {
     }
     default:
         if ((g_excl.any && file_excluded(st.st_dev, st.st_ino)) || pattern_excluded(name)) return 0;
-        message(msg::not_regular, name.c_str());
+        message(msg::not_regular, shown_name(name).c_str());
         ++g_create.errors;
         return 0;
     }

@@ -173,7 +173,7 @@ bool filtered(const decoded_header& m, std::string& name) {
         if (!overwrite && exists(name)) return true;
     } else if (g_run.interactive) {
         if (g_run.long_listing) message("%s", long_listing_prefix(m.fields).c_str());
-        message(msg::restore_it, name.c_str(), member_blocks());
+        message(msg::restore_it, shown_name(name).c_str(), member_blocks());
         message("%s", msg::restore_question);
         flush_messages();
         int a = ask_char('n');
@@ -196,14 +196,14 @@ bool within_file_size_limit() {
     return true;
 }
 
-void refuse(const std::string& name) { message(msg::outside_restore, name.c_str()); }
+void refuse(const std::string& name) { message(msg::outside_restore, shown_name(name).c_str()); }
 
 // What became of a member the run took: restored (counted), replaced by
 // another kind of link (counted as incomplete only), or not restored.
 enum class outcome { restored, substituted, failed };
 
 outcome restore_hard_link(const parent_dir& p, const std::string& name, const std::string& link) {
-    verbose_message(msg::will_link, link.c_str());
+    verbose_message(msg::will_link, shown_name(link).c_str());
     parent_dir target;
     path_result r = resolve_parent(link, false, 0, 0, target);
     if (r == path_result::escapes) {
@@ -212,7 +212,7 @@ outcome restore_hard_link(const parent_dir& p, const std::string& name, const st
     }
     struct stat st {};
     if (r != path_result::ok || target.is_root() || !leaf_status(target, st)) {
-        verbose_message(msg::restore_first, link.c_str());
+        verbose_message(msg::restore_first, shown_name(link).c_str());
         return outcome::failed;
     }
     struct stat here {};
@@ -232,7 +232,7 @@ outcome restore_hard_link(const parent_dir& p, const std::string& name, const st
         ++g_rs.incomplete;
         return outcome::substituted;
     }
-    error_message(msg::cannot_link, name.c_str());
+    error_message(msg::cannot_link, shown_name(name).c_str());
     return outcome::failed;
 }
 
@@ -240,7 +240,7 @@ outcome restore_symlink(const parent_dir& p, const decoded_header& m, const std:
     std::string target = link;
     if (!g_run.symlink_prefix.empty() && !target.empty() && target[0] == '/')
         target = (g_run.symlink_prefix + target).substr(0, 1023);
-    verbose_message(msg::symlink_restore, target.c_str());
+    verbose_message(msg::symlink_restore, shown_name(target).c_str());
     clear_leaf(p, false);
     if (!g_run.symlinks_supported) {
         message("%s%s", msg::symlink_prefix_failed, msg::symlink_unsupported);
@@ -306,7 +306,7 @@ void restore_data(int fd, const std::string& name, member_reader& reader) {
     while ((n = reader.next(&span)) > 0) {
         if (!write_all(fd, span, n)) {
             int phase = reader.left() > 0 || g_read.member.continues ? 1 : 2;
-            error_message(msg::serious_error, name.c_str(), phase);
+            error_message(msg::serious_error, shown_name(name).c_str(), phase);
             archiver_exit(7);
         }
     }
@@ -316,7 +316,7 @@ member_reader::hooks plain_hooks(const std::string& name) {
     member_reader::hooks h;
     h.before_switch = [] { message(msg::remainder_on, static_cast<int>(g_vol.volume_number) + 1); };
     h.after_switch = [name] {
-        verbose_message(msg::more_blocks, name.c_str(), member_blocks(), static_cast<int>(g_vol.volume_number) - 1);
+        verbose_message(msg::more_blocks, shown_name(name).c_str(), member_blocks(), static_cast<int>(g_vol.volume_number) - 1);
     };
     return h;
 }
@@ -324,7 +324,7 @@ member_reader::hooks plain_hooks(const std::string& name) {
 member_reader::hooks compressed_hooks(const std::string& name) {
     member_reader::hooks h;
     h.before_switch = [] { message("%s", msg::split_across); };
-    h.after_switch = [name] { verbose_message(msg::more_blocks_plain, name.c_str(), member_blocks()); };
+    h.after_switch = [name] { verbose_message(msg::more_blocks_plain, shown_name(name).c_str(), member_blocks()); };
     return h;
 }
 
@@ -357,7 +357,7 @@ void expand_member(int fd, const std::string& name, bool virtual_file) {
     if (s == lzw::status::nothing_to_read || s == lzw::status::not_compressed || s == lzw::status::too_many_bits) {
         // Not a usable stream: the member's data is kept as it is.
         if (ftruncate(fd, 0) != 0 || lseek(fd, 0, SEEK_SET) != 0) {
-            error_message(msg::serious_error, name.c_str(), 1);
+            error_message(msg::serious_error, shown_name(name).c_str(), 1);
             archiver_exit(7);
         }
         if (in.rewind_first()) {
@@ -365,7 +365,7 @@ void expand_member(int fd, const std::string& name, bool virtual_file) {
             std::size_t n;
             while ((n = in.read(buf, sizeof buf)) > 0)
                 if (!write_all(fd, buf, n)) {
-                    error_message(msg::serious_error, name.c_str(), 2);
+                    error_message(msg::serious_error, shown_name(name).c_str(), 2);
                     archiver_exit(7);
                 }
         }
@@ -404,7 +404,7 @@ bool restore_data_member(const parent_dir& p, const decoded_header& m, const std
         fd = staged.open(p);
     }
     if (fd < 0) {
-        error_message(msg::cannot_create, name.c_str());
+        error_message(msg::cannot_create, shown_name(name).c_str());
         return false;
     }
     *consumed = true;
@@ -445,7 +445,7 @@ bool restore_data_member(const parent_dir& p, const decoded_header& m, const std
     } else {
         set_fd_attributes(fd, attributes_of(m));
         if (!staged.put_in_place()) {
-            error_message(msg::cannot_create, name.c_str());
+            error_message(msg::cannot_create, shown_name(name).c_str());
             return false;
         }
     }
@@ -521,9 +521,9 @@ bool unknown_member() {
     if (known_type(m.type) && !name_was_before) return false;
     if (selected(m.name)) {
         if (name_was_before)
-            message(msg::name_in_unknown, m.name.c_str());
+            message(msg::name_in_unknown, shown_name(m.name).c_str());
         else
-            message(msg::unknown_type, m.name.c_str(), std::isprint(static_cast<unsigned char>(m.type)) ? m.type : '?');
+            message(msg::unknown_type, shown_name(m.name).c_str(), std::isprint(static_cast<unsigned char>(m.type)) ? m.type : '?');
         ++g_rs.failed;
     }
     skip_member_data();
@@ -545,7 +545,7 @@ bool restore_member() {
         return true;
     }
     if (g_run.long_listing) message("%s", long_listing_prefix(m.fields).c_str());
-    verbose_message(msg::member_blocks, name.c_str(), member_blocks());
+    verbose_message(msg::member_blocks, shown_name(name).c_str(), member_blocks());
     if (m.compressed) verbose_message("%s", msg::compressed);
     if (member_blocks() > 2000) {
         flush_messages();

@@ -44,8 +44,8 @@ int ask_overwrite(std::string& name) {
     if (lstat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || m.type == hdr::type_hard_link ||
         m.type == hdr::type_symlink)
         return -1;
-    message("%s, %lu blocks\n", name.c_str(), static_cast<unsigned long>(g_read.data_blocks));
-    message("%s%s", std::string(name.size(), '^').c_str(), msg::about_to_overwrite);
+    message("%s, %lu blocks\n", shown_name(name).c_str(), static_cast<unsigned long>(g_read.data_blocks));
+    message("%s%s", std::string(shown_name(name).size(), '^').c_str(), msg::about_to_overwrite);
     message(msg::size_on_disk, static_cast<double>(st.st_size), short_time(st.st_mtime).c_str());
     double tape_size = static_cast<double>(m.compressed ? m.fields.full_size : m.fields.size);
     message(msg::size_on_tape, tape_size, short_time(m.fields.mtime).c_str());
@@ -65,11 +65,11 @@ int ask_overwrite(std::string& name) {
         message("%s", msg::enter_new_name);
         if (!g_example_shown) message("%s", msg::new_name_example);
         g_example_shown = true;
-        message(msg::old_name, name.c_str());
+        message(msg::old_name, shown_name(name).c_str());
         message("%s", msg::new_name_prompt);
         flush_messages();
         std::string typed = expand_tilde(name, read_reply_line(requested_name_max));
-        message(msg::restoring_as, name.c_str(), typed.c_str());
+        message(msg::restoring_as, shown_name(name).c_str(), shown_name(typed).c_str());
         message("%s", msg::is_this_okay);
         flush_messages();
         int ok = ask_char('y');

@@ -69,7 +69,7 @@ bool forget_link(dev_t dev, ino_t ino) {
 }
 
 void report_unresolved_links() {
-    for (const link_entry& e : entries) message(msg::unresolved_links, e.first_name.c_str());
+    for (const link_entry& e : entries) message(msg::unresolved_links, shown_name(e.first_name).c_str());
 }
 
 }  // namespace vorn

@@ -31,7 +31,7 @@ unsigned long shown_blocks() { return static_cast<unsigned long>((g_read.member.
 void list_member() {
     const decoded_header& m = g_read.member;
     if (g_run.long_listing) message("%s", long_listing_prefix(m.fields).c_str());
-    message(msg::member_blocks, m.name.c_str(), shown_blocks());
+    message(msg::member_blocks, shown_name(m.name).c_str(), shown_blocks());
     if (shown_blocks() > 2000) {
         flush_messages();
         flush_carbon_copy();
@@ -41,7 +41,7 @@ void list_member() {
         message(msg::continued_from, static_cast<int>(g_vol.volume_number) - 1);
     }
     switch (m.type) {
-    case hdr::type_symlink: message(msg::symlink_to, m.link.c_str()); break;
+    case hdr::type_symlink: message(msg::symlink_to, shown_name(m.link).c_str()); break;
     case hdr::type_raw: message("%s", msg::raw_device); break;
     case hdr::type_virtual: message("%s", msg::virtual_file); break;
     case hdr::type_incomplete: message("%s", msg::incomplete); break;
@@ -54,7 +54,7 @@ void list_member() {
     if (m.compressed) message("%s", msg::compressed);
     verbose_message("%s", special_entry_description(m.type, m.fields).c_str());
     if (m.type == hdr::type_hard_link) {
-        message(msg::hard_linked_to, m.link.c_str());
+        message(msg::hard_linked_to, shown_name(m.link).c_str());
         return;
     }
     if (m.continues) {

@@ -211,7 +211,7 @@ void open_archive_for_reading() {
     }
     if (end == 0) {
         if (g_run.long_listing) message("%s", long_listing_prefix(g_read.member.fields).c_str());
-        message("%s\n", g_read.member.name.c_str());
+        message("%s\n", shown_name(g_read.member.name).c_str());
     }
     archiver_exit(exit_code());
 }

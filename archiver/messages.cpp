@@ -116,6 +116,21 @@ std::string ctime_text(long long seconds) {
     return text;
 }
 
+std::string shown_name(const std::string& name) {
+    std::string out;
+    out.reserve(name.size());
+    for (unsigned char c : name) {
+        if (c < 0x20 || c == 0x7f) {
+            char code[5];
+            std::snprintf(code, sizeof code, "\\%03o", c);
+            out += code;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
 std::string plural(const char* word, long count) { return std::string(word) + (count == 1 ? "" : "s"); }
 
 std::string plural_was(const char* word, long count) { return plural(word, count) + (count == 1 ? " was" : " were"); }

@@ -264,6 +264,12 @@ std::string ctime_text(long long seconds);
 // The broken-down local time when the year has four digits; false otherwise.
 bool calendar_time(long long seconds, struct tm& out);
 
+// A member or file name as the output shows it: every control character
+// (and DEL) as a backslash and three octal digits, so that no name can move
+// the cursor or change the terminal; every other byte as it is. Names on
+// disk and in the archive stay as they are.
+std::string shown_name(const std::string& name);
+
 // word + "s" unless count is 1; plural_was appends " was" or " were".
 std::string plural(const char* word, long count);
 std::string plural_was(const char* word, long count);

@@ -111,7 +111,7 @@ path_result resolve_parent(const std::string& name, bool make_missing, uid_t uid
         }
         if (next < 0 && errno == ENOENT && make_missing) {
             if (mkdirat(fd, part.c_str(), parent_mode) != 0 && errno != EEXIST) {
-                error_message(msg::cannot_make_path, made.c_str());
+                error_message(msg::cannot_make_path, shown_name(made).c_str());
                 return give_up(path_result::failed);
             }
             next = openat(fd, part.c_str(), flags);
@@ -124,7 +124,7 @@ path_result resolve_parent(const std::string& name, bool make_missing, uid_t uid
             if (g_confined && (errno == ELOOP || errno == ENOTDIR) &&
                 fstatat(fd, part.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
                 return give_up(path_result::escapes);
-            if (make_missing) error_message(msg::cannot_make_path, made.c_str());
+            if (make_missing) error_message(msg::cannot_make_path, shown_name(made).c_str());
             return give_up(path_result::failed);
         }
         if (fd != g_root_fd) close(fd);
@@ -327,7 +327,7 @@ int dos_text(const parent_dir& p) {
     std::string tmp = temporary_leaf(p, ".vorn_dos.");
     int out = openat(p.fd, tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (out < 0) {
-        message(msg::dos_cannot_open, p.leaf.c_str());
+        message(msg::dos_cannot_open, shown_name(p.leaf).c_str());
         close(in);
         return 1;
     }

@@ -188,7 +188,7 @@ int verify_plain(int fd, const std::string& name) {
         message(msg::remainder_on_verify, static_cast<int>(g_vol.volume_number) + 1);
     };
     hooks.after_switch = [&name] {
-        message(msg::more_blocks, name.c_str(), static_cast<unsigned long>(g_read.data_blocks),
+        message(msg::more_blocks, shown_name(name).c_str(), static_cast<unsigned long>(g_read.data_blocks),
                 static_cast<int>(g_vol.volume_number) - 1);
     };
     member_reader reader(hooks);
@@ -348,7 +348,7 @@ void report(std::FILE* change, const std::string& name, unsigned long blocks) {
 
 void check_symlink(const std::string& name) {
     const decoded_header& m = g_read.member;
-    message(msg::symlink_to, m.link.c_str());
+    message(msg::symlink_to, shown_name(m.link).c_str());
     if (g_run.follow_links) {
         ++g_count.special;
         return;
@@ -450,7 +450,7 @@ int verify_archive(const std::vector<std::string>& given) {
         if (!exact) search_all = true;
         unsigned long blocks = static_cast<unsigned long>((m.fields.size + 511) / 512);
         if (g_run.long_listing) message("%s", long_listing_prefix(m.fields).c_str());
-        message(msg::member_blocks, m.name.c_str(), blocks);
+        message(msg::member_blocks, shown_name(m.name).c_str(), blocks);
         ++g_count.encountered;
         flush_messages();
         if (name_excluded(m.name)) {
@@ -467,7 +467,7 @@ int verify_archive(const std::vector<std::string>& given) {
             check_symlink(name);
             reported = !g_run.follow_links;
         } else if (m.type == hdr::type_hard_link) {
-            message(msg::linked_to, m.link.c_str());
+            message(msg::linked_to, shown_name(m.link).c_str());
             ++g_count.special;
             reported = false;
         } else {

@@ -46,9 +46,9 @@ void progress_line(const std::string& name, double blocks) {
     if (g_run.kind_codes) {
         const struct stat& st = g_create.st;
         bool later_link = st.st_nlink > 1 && link_known(st.st_dev, st.st_ino);
-        verbose_message(msg::virtual_progress_kind, later_link ? "al" : "av", name.c_str(), blocks);
+        verbose_message(msg::virtual_progress_kind, later_link ? "al" : "av", shown_name(name).c_str(), blocks);
     } else {
-        verbose_message(msg::virtual_progress, name.c_str(), blocks);
+        verbose_message(msg::virtual_progress, shown_name(name).c_str(), blocks);
     }
     flush_messages();
 }
@@ -189,7 +189,7 @@ int archive_virtual_member(const std::string& name) {
             end_archive();
             flush_messages();
             next_volume();
-            verbose_message(msg::virtual_progress_again, name.c_str(), blocks);
+            verbose_message(msg::virtual_progress_again, shown_name(name).c_str(), blocks);
         }
     }
 

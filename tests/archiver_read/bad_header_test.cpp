@@ -69,6 +69,46 @@ TEST_F(BadHeader, TimesOutsideTheCalendarAreShownAsNumbers) {
     }
 }
 
+TEST_F(BadHeader, ControlCharactersOfNamesAreShownEscapedAndKeptOnDisk) {
+    struct name_case {
+        std::string name, shown;
+    };
+    const std::vector<name_case> cases = {
+        {"esc\x1b[2Jclear", "esc\\033[2Jclear"},
+        {"line\nbreak", "line\\012break"},
+        {"tab\tcr\rdel\x7f", "tab\\011cr\\015del\\177"},
+        {"bell\a", "bell\\007"},
+        {"caf\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac", "caf\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac"},
+    };
+    std::vector<crafted_member> members;
+    for (const name_case& c : cases) members.push_back(file(c.name, "x"));
+    crafted_member link;
+    link.name = "link";
+    link.type = '2';
+    link.mode = 0120777;
+    link.link = "to\x1b]0;title\a";
+    members.push_back(link);
+    write_file("names.vorn", craft_archive(members));
+    must("mkdir out");
+    for (const std::vector<std::string>& words :
+         {std::vector<std::string>{"tvf", "names.vorn"}, std::vector<std::string>{"xvf", "names.vorn", "-zWHERE=out"}}) {
+        SCOPED_TRACE(words[0]);
+        run_result r = vorn(words);
+        EXPECT_EQ(r.status, 0) << r.out;
+        for (const name_case& c : cases) EXPECT_NE(r.out.find(c.shown + ", 1 blocks "), std::string::npos) << c.shown;
+        EXPECT_NE(r.out.find("Symbolic link to ===> to\\033]0;title\\007"), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find_first_of("\x1b\x7f"), std::string::npos) << r.out;
+    }
+    for (const name_case& c : cases) EXPECT_EQ(read_file("out/" + c.name), "x") << c.shown;
+
+    // Names met on disk while backing up are shown the same way.
+    write_file("disk\x1b[1mname", "y");
+    run_result r = vorn({"cvf", "disk.vorn", "disk\x1b[1mname"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("a disk\\033[1mname, 1 blocks"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find('\x1b'), std::string::npos) << r.out;
+}
+
 std::size_t count_of(const std::string& text, const std::string& what) {
     std::size_t n = 0;
     for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
