@@ -114,7 +114,7 @@ int vjob::make_log_path(std::string& out, const char* file, const char* machine)
         const char* name = get_name();
         // The name is a directory below VORNCAT: one that could lead
         // elsewhere ("..", "/") is refused.
-        if (name == nullptr || !valid_record_name(name)) {
+        if (name == nullptr || !valid_record_name(name) || strcmp(name, ".") == 0 || strcmp(name, "..") == 0) {
             fprintf(stderr, "vjob: the job name '%s' cannot name a job directory\n", name != nullptr ? name : "");
             return 1;
         }

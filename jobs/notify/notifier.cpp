@@ -64,9 +64,9 @@ notifier::notifier(const char* id) : pconfig(id, GROUP) {}
 
 const char* notifier::get_dispname()
 {
-    dispname_ = std::string(value_or(get_value(KEY_NAME), "(noname)")) + ": " +
+    dispname_ = std::string(value_or(get_value(pconfig::KEY_NAME), "(noname)")) + ": " +
                 value_or(get_value(KEY_DESC), "Notfier") + " (" + value_or(get_value(KEY_TYPE), "(unknown type)") +
-                " " + value_or(get_value(notifier::KEY_NAME), "(no recipients)") + ")";
+                " " + value_or(get_value(notifier::KEY_RECIPIENTS), "(no recipients)") + ")";
     return dispname_.c_str();
 }
 
@@ -138,7 +138,7 @@ int notifier::notify(nmessage& message)
            subject.c_str());
 
     // No recipient at all still runs the command once, with an empty name.
-    std::vector<std::string> recipients = blank_separated_words(get_value(notifier::KEY_NAME));
+    std::vector<std::string> recipients = blank_separated_words(get_value(notifier::KEY_RECIPIENTS));
     if (recipients.empty())
         recipients.emplace_back();
     int result = 0;

@@ -28,7 +28,7 @@ class notifier : public pconfig {
 public:
     static constexpr const char* GROUP = "notifier";
     static constexpr const char* KEY_TYPE = "NF_TYPE";
-    static constexpr const char* KEY_NAME = "NF_NAME";
+    static constexpr const char* KEY_RECIPIENTS = "NF_NAME";
     static constexpr const char* KEY_PROGRAM = "NF_PROGRAM";
     static constexpr const char* KEY_FORMAT = "NF_FORMAT";
     static constexpr const char* KEY_MAXLEN = "NF_MAXLEN";

@@ -42,9 +42,9 @@ notifier* get_recipient_notifier(const char* address, const char* kind, const ch
     std::string machine, name;
     if (split_at_char(text, machine, name, ':') != 0)
         machine = home;
-    // The name becomes part of a record's file name and the machine a host
-    // to run commands on: anything else is refused here, before either.
-    if (!valid_record_name(name) || !valid_machine_name(machine)) {
+    // The name becomes a record's name and the machine a host to run
+    // commands on: anything else is refused here, before either.
+    if (!valid_record_name(name) || name == "." || name == ".." || !valid_machine_name(machine)) {
         the_logger.log(5, NOTIFY_BAD_RECIPIENT, address != nullptr ? address : "");
         return nullptr;
     }
@@ -67,7 +67,7 @@ notifier* get_recipient_notifier(const char* address, const char* kind, const ch
     notifier* defaults = notifier::get_notifier(defaults_id.c_str());
     if (defaults->is_persistent() != 0) {
         found->merge(*defaults, 0);
-        found->set_value(notifier::KEY_NAME, send_to.c_str());
+        found->set_value(notifier::KEY_RECIPIENTS, send_to.c_str());
         found->set_value(notifier::KEY_FORMAT, format_word);
         found->set_value(pconfig::KEY_DESC, "Vornsafe Notifier");
     }

@@ -134,6 +134,8 @@ TEST_F(JobRecords, JobNamesAndDirectory)
         // A name that would lead out of the lists directory is refused.
         {"../../../etc", "../../../etc", 1, ""},
         {"a/b", "a/b", 1, ""},
+        {"..", "..", 1, ""},
+        {"night shift", "night shift", 0, "/usr/lib/vorn/lists/night shift/vorn_summary.log"},
     };
     for (const auto& c : cases) {
         vjob job;
