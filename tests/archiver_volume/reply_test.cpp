@@ -77,8 +77,10 @@ std::string repeated(const std::string& line, int n) {
 INSTANTIATE_TEST_SUITE_P(
     Answers, Refusals,
     ::testing::Values(refusal{"Quit", "q\n", 1}, refusal{"CtrlW", "\x17\n", 1}, refusal{"NoAfterOther", "1\nn\n", 2},
-                      // Empty answers keep the default "a", which is no answer.
-                      refusal{"EndOfInput", "", 26},
+                      // Empty lines keep the default "a", which is no answer: the
+                      // prompt comes again. At the end of input nobody can answer:
+                      // the prompt is shown once.
+                      refusal{"EmptyLines", "\n\nq\n", 3}, refusal{"EndOfInput", "", 1},
                       // An over-long line is one answer (its first 80 characters,
                       // a number too large for any choice), never two.
                       refusal{"TwentySixOthers", repeated("1\n", 25) + std::string(80, '1') + "y\n", 26}),
