@@ -1,9 +1,8 @@
 // Reading the label of the medium in the drive.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstring>
 
+#include "base/fdio.h"
 #include "base/strutil.h"
 #include "devstate/archutil.h"
 #include "devstate/texts.h"
@@ -87,13 +86,8 @@ int archutil::read_label(archive_label* label_out, op_error& error) {
         return 1;
     }
     uint8_t bytes[LABEL_READ_MAX];
-    size_t got = 0;
-    while (got < sizeof bytes) {
-        const ssize_t n = ::read(output, bytes + got, sizeof bytes - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        got += static_cast<size_t>(n);
-    }
+    const ssize_t n = read_full(output, bytes, sizeof bytes);
+    const size_t got = n > 0 ? static_cast<size_t>(n) : 0;
     runner.wait();
     cache_needed_ = setup_needed_ = true;
 

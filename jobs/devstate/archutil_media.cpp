@@ -67,6 +67,10 @@ int archutil::check_media(op_error& error) {
         the_logger.end_context(1);
         return 1;
     };
+    // A resource the resource manager does not know and that names no device
+    // would have the archiver write to /dev/null: no medium to use.
+    if (resource_ != nullptr && !resource_->exists() && info_.device == "/dev/null")
+        return fail(format_text(NOT_DEFINED_LOG, name).c_str(), format_text(NOT_DEFINED, name).c_str(), 0);
     if (cache_state(error) != 0) return fail(CHECK_NO_PARAMETERS, nullptr, 0);
     if (fill_dynamic_devinfo() != 0) return fail(CHECK_NO_CHECK_LOG, NO_CHECK, 0);
     if (!info_.medium_present) return fail(CHECK_NO_MEDIUM_LOG, NO_MEDIUM, NOTICE_NO_MEDIUM);

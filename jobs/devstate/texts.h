@@ -64,6 +64,8 @@ inline constexpr char LABEL_READ[] = "Read Label Completed Successfully";
 
 // Medium check, format and blank.
 inline constexpr char MEDIUM_CHECK[] = "Performing Medium Check On %s";
+inline constexpr char NOT_DEFINED[] = "Resource %s Is Not Defined";
+inline constexpr char NOT_DEFINED_LOG[] = "Medium Check Failed -- Resource %s Is Not Defined";
 inline constexpr char CHECK_NO_PARAMETERS[] = "Cannot Read Parameters For Medium Check";
 inline constexpr char CHECK_NO_CHECK_LOG[] = "Medium Check Failed -- Could Not Check For Media";
 inline constexpr char CHECK_NO_MEDIUM_LOG[] = "Medium Check Failed -- No Medium Detected";

@@ -210,6 +210,17 @@ TEST(MissingResource, NeitherAskedNorSet) {
         EXPECT_EQ(u.rest_state(e), 0);
     }
     EXPECT_EQ(device_log("ghost"), "");
+
+    // Without a device to open it is no medium to write to.
+    archutil u(ghost, ARCHUTIL_WRITE, nullptr, 0);
+    op_error e;
+    EXPECT_EQ(u.check_media(e), 1);
+    EXPECT_EQ(detail_of(e), "Resource ghost Is Not Defined");
+    // A device named by its path needs no description.
+    resource* by_path = resource::get_resource("tape!/tmp/plain.vorn");
+    ASSERT_FALSE(by_path->exists());
+    archutil p(by_path, ARCHUTIL_WRITE, nullptr, 0);
+    EXPECT_EQ(p.check_media(e), 0) << detail_of(e);
 }
 
 TEST(RemoteDrive, IsAskedAndSetOnItsMachine) {
