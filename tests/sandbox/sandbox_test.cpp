@@ -34,3 +34,24 @@ TEST(Sandbox, TestHostHasItsOwnFilesAndSshd) {
     r = sh("rcmd beta 'exit 7'");
     EXPECT_EQ(r.status, 7);
 }
+
+TEST(Sandbox, TestHostThatCannotStartFailsAtOnceSayingWhy) {
+    // sshd replaced, in a mount namespace of this case only: by something
+    // that is no program, and by a program that exits at once.
+    const struct {
+        const char* stand_in;
+        const char* message;
+    } cases[] = {
+        {"/dev/null", "cannot start test host beta: /usr/sbin/sshd is missing (Debian package openssh-server)"},
+        {"/bin/false", "sshd of beta exited"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stand_in);
+        const time_t start = time(nullptr);
+        run_result r = sh(std::string("unshare -m --propagation private sh -c 'mount --bind ") + c.stand_in +
+                          " /usr/sbin/sshd && exec \"$VORN_TESTHOST\" start beta'");
+        EXPECT_NE(r.status, 0);
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_LT(time(nullptr) - start, 120) << "no waiting for an answer that cannot come";
+    }
+}
