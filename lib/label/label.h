@@ -98,6 +98,12 @@ int decode_label(archive_label& label, const uint8_t* record, long length);
 int decode_label_record(archive_label& label, const uint8_t* record);  // 512 bytes
 // Bytes of the old binary form (versions 0 and 1).
 constexpr size_t LABEL_OLD_BLOCK_SIZE = 987;
+// Bytes at the start of a medium that hold its label in every form: the
+// member header and the longest record, the old binary form. A reader of a
+// medium's label area hands parse_label_block this many bytes (fewer only
+// where the medium ends); with fewer, labels of versions 0 and 1 are not
+// found (`vorn.uci -label` gives at least this many).
+constexpr size_t LABEL_AREA_SIZE = LABEL_RECORD_SIZE + LABEL_OLD_BLOCK_SIZE;
 // Encodes by the label's version into block (block_size bytes: 512 for
 // versions 2..4, LABEL_OLD_BLOCK_SIZE for the old form). A prefix or name
 // with an old-form label is an internal error (exit 44); a block too small

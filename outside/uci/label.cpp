@@ -11,8 +11,10 @@
 
 namespace {
 
-// Readers take up to this many bytes: the label block and its content.
-constexpr size_t LABEL_AREA = 1024;
+// The bytes of the label area: the label member's header and its longest
+// record, the old binary form of 987 bytes (LABEL_AREA_SIZE of the
+// library's label.h).
+constexpr size_t LABEL_AREA = 512 + 987;
 // A tape gives a whole record per read, so the buffer must hold the largest
 // record the caller may have written; larger requests are refused.
 constexpr long MAX_RECORD = 64L * 1024 * 1024;

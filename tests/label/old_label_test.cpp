@@ -181,6 +181,22 @@ TEST(OldBinaryLabel, TruncatedBlockIsRefused) {
     EXPECT_EQ("", l.system_name);
 }
 
+TEST(OldBinaryLabel, FoundInTheLabelAreaOfAMedium) {
+    // The label member's header, then the old binary record: the label
+    // area holds both; 1024 bytes do not.
+    std::vector<uint8_t> medium(LABEL_RECORD_SIZE, 0);
+    const std::string name = "./Vornsafe.lbl";
+    std::memcpy(medium.data(), name.data(), name.size());
+    block_writer w = old_binary_fixture();
+    medium.insert(medium.end(), w.data(), w.data() + LABEL_OLD_BLOCK_SIZE);
+    ASSERT_EQ(LABEL_AREA_SIZE, medium.size());
+    archive_label l;
+    ASSERT_EQ(0, parse_label_block(l, medium.data(), long(LABEL_AREA_SIZE)));
+    EXPECT_EQ(1, l.version);
+    EXPECT_EQ("sys1", l.system_name);
+    EXPECT_EQ(1, parse_label_block(l, medium.data(), 1024));
+}
+
 TEST(OldBinaryLabel, WrittenForOldVersions) {
     archive_label in;
     in.version = 1;

@@ -236,7 +236,7 @@ TEST(UciFiles, LabelGivesTheMediumsFirstRecord)
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, medium.substr(0, 4 * 512));
     r = uci({"-label", dir + "/medium", "0", "0"});
-    EXPECT_EQ(r.out, medium.substr(0, 1024));
+    EXPECT_EQ(r.out, medium.substr(0, 512 + 987)) << "room for the old binary label after its header";
     write_file(dir + "/short", "tiny");
     EXPECT_EQ(uci({"-label", dir + "/short", "20", "10240"}).out, "tiny");
     EXPECT_EQ(uci({"-label", dir + "/missing", "20", "10240"}).status, 1);
