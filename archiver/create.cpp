@@ -224,6 +224,18 @@ void archive_symlink(const std::string& name) {
 
 }  // namespace
 
+namespace {
+
+bool changed_while_read(const struct stat& before, const struct stat& after) {
+    auto same_time = [](const struct timespec& a, const struct timespec& b) {
+        return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+    };
+    return before.st_dev != after.st_dev || before.st_ino != after.st_ino || before.st_size != after.st_size ||
+           !same_time(before.st_mtim, after.st_mtim) || !same_time(before.st_ctim, after.st_ctim);
+}
+
+}  // namespace
+
 void reset_times(const std::string& name, const struct stat& st) {
     struct timespec times[2] = {st.st_atim, st.st_mtim};
     utimensat(AT_FDCWD, name.c_str(), times, AT_SYMLINK_NOFOLLOW);
@@ -310,6 +322,13 @@ int archive_member(const std::string& name) {
             g_create.member_open = true;
             copy_data(fd, name);
             g_create.member_open = false;
+        }
+        // A file written to while it was read is stored torn: its status
+        // from before the header and its status now must agree.
+        struct stat after {};
+        if (fstat(fd, &after) == 0 && changed_while_read(st, after)) {
+            message(msg::changed_while_read, shown_name(name).c_str());
+            ++g_create.changed;
         }
         close(fd);
         // The compressor rewrites and pads its own member.

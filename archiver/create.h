@@ -22,6 +22,7 @@ struct creation_state {
     int errors = 0;                     // entries not backed up
     int read_errors = 0;                // entries incompletely backed up
     int lock_failures = 0;
+    int changed = 0;                    // files that changed while they were read
     double total_bytes = 0;
     bool bad_disk_blocks = false;
 

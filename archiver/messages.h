@@ -111,6 +111,7 @@ inline constexpr char continue_backup[] = "\nDo you wish to continue backup? (y/
 inline constexpr char incomplete_file[] = "\a\n\nWARNING==>File: %s incomplete!!\n\t";
 inline constexpr char bad_section[] = "(BAD section filled with 'xxxxx...')\nMark as corrupt!!\n";
 inline constexpr char shortened[] = "\nvorn: file %s has been shortened by %lu bytes!!\n";
+inline constexpr char changed_while_read[] = "\nvorn: WARNING - file %s changed while it was backed up!!\n";
 inline constexpr char adjusted[] = "Appropriate adjustments made!!\n";
 inline constexpr char linkmap_memory[] = "vorn: findlink -  not enough memory for linkmap\n";
 inline constexpr char unresolved_links[] = "vorn: Unresolved links to %s\n";
@@ -134,6 +135,7 @@ inline constexpr char summary_data[] = "\n\tTotal DATA: %s\n";
 inline constexpr char summary_interrupted[] = "\t****> \aWARNING: Backup was interrupted!!\n";
 inline constexpr char summary_locks[] = "\t****> \aWARNING: %d File %s failed due to operating system problem!!\n";
 inline constexpr char summary_errors[] = "\t****>\a ERROR: %d %s NOT backed up!!\n";
+inline constexpr char summary_changed[] = "\t****> \aWARNING: %d %s changed while being backed up!!\n";
 inline constexpr char summary_read_errors[] = "\t****>\a ERROR: %d %s INCOMPLETELY backed up!!\n";
 inline constexpr char summary_bad_blocks[] = "\t****>          BAD Data Blocks on the Hard Disk were encountered!!\n";
 inline constexpr char summary_written[] = "\tActual Tape Data Written: %s\n";

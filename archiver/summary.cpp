@@ -58,6 +58,10 @@ void backup_summary() {
         message(msg::summary_errors, g_create.errors, plural("File", g_create.errors).c_str());
         set_exit_code(15);
     }
+    if (g_create.changed) {
+        message(msg::summary_changed, g_create.changed, plural("File", g_create.changed).c_str());
+        set_exit_code(15);
+    }
     if (g_create.read_errors) {
         message(msg::summary_read_errors, g_create.read_errors, plural("File", g_create.read_errors).c_str());
         if (g_create.bad_disk_blocks) message("%s", msg::summary_bad_blocks);
