@@ -66,7 +66,7 @@ int retcode_of(const char* value) {
             std::string path = cmd.get_env("CDS_PIPE") ? cmd.get_env("CDS_PIPE") : "";
             if (!path.empty() && path.front() == '"') path.erase(0, 1);
             if (!path.empty() && path.back() == '"') path.pop_back();
-            if (!cmd.get_env("CDS_PIPE"))
+            if (status == SPOOL_OK && !cmd.get_env("CDS_PIPE"))
                 status = SPOOL_NO_REPLY;
             else if (status == SPOOL_OK)
                 printf(msg::REMOTE_PIPE, machine.c_str(), path.c_str());

@@ -228,6 +228,7 @@ void write_cdrom(spool_files& files, pid_t parent) {
 
     const int64_t ring_size = spool_ring_size(res.get_cdwbuf());
     if (ring_size < 0 || !r.ring.allocate(size_t(ring_size))) {
+        files.state.report_pending = 1;  // so -w and -t hand the message on
         files.record_failure(SPOOL_NOT_STARTED,
                        format_message(msg::NO_RING, (long long)(res.get_cdwbuf()) * 1024));
         res.unlock();
