@@ -8,9 +8,10 @@
 #       hands each message to exim, which delivers it at once in a process
 #       of its own.
 #   mailprint.sh printer QUEUE DIR
-#       Starts cupsd (it lives until the sandbox ends) with the raw queue
-#       QUEUE, made the default, whose backend stores every job it prints
-#       as DIR/job-<id> (complete files only: written aside, then renamed).
+#       Adds the raw queue QUEUE, made the default, whose backend stores
+#       every job it prints as DIR/job-<id> (complete files only: written
+#       aside, then renamed); the first call starts cupsd, which lives until
+#       the sandbox ends.
 #
 # Only the sandbox's private /etc, /usr/lib, /var/spool, /var/mail and /run
 # are touched.
@@ -71,21 +72,7 @@ CONF
   exim4 -bV >/dev/null
 }
 
-printer_setup() {
-  local queue=$1 dir=$2
-  mkdir -p "$dir" /run/cups/cache /run/cups/state /var/spool/cups/tmp /etc/cups/ppd
-  cat > /usr/lib/cups/backend/vornfile <<'BACKEND'
-#!/bin/sh
-# Stores each job in the directory of its device URI (vornfile:DIR).
-if [ $# -eq 0 ]; then
-  echo 'direct vornfile "Unknown" "Vornsafe test printer"'
-  exit 0
-fi
-dir=${DEVICE_URI#vornfile:}
-if [ $# -ge 6 ]; then cat "$6"; else cat; fi > "$dir/.job-$1" && mv "$dir/.job-$1" "$dir/job-$1"
-BACKEND
-  # Mode 0700: cupsd runs the backend as root, which may write anywhere.
-  chmod 0700 /usr/lib/cups/backend/vornfile
+start_cupsd() {
   cat > /etc/cups/cups-files.conf <<CONF
 SystemGroup root
 ServerRoot /etc/cups
@@ -116,15 +103,34 @@ DefaultAuthType None
 </Policy>
 CONF
   rm -f /etc/cups/printers.conf /etc/cups/client.conf
-  if ! pgrep -x cupsd >/dev/null; then
-    /usr/sbin/cupsd -f -c /etc/cups/cupsd.conf -s /etc/cups/cups-files.conf </dev/null >/dev/null 2>&1 &
-  fi
+  /usr/sbin/cupsd -f -c /etc/cups/cupsd.conf -s /etc/cups/cups-files.conf </dev/null >/dev/null 2>&1 &
   local i
   for i in $(seq 1 300); do
     lpstat -r 2>/dev/null | grep -q 'is running' && break
     sleep 0.2
   done
   lpstat -r | grep -q 'is running' || { echo "mailprint.sh: cupsd did not start" >&2; cat /run/cups/error_log >&2 || true; exit 1; }
+}
+
+printer_setup() {
+  local queue=$1 dir=$2
+  mkdir -p "$dir" /run/cups/cache /run/cups/state /var/spool/cups/tmp /etc/cups/ppd
+  cat > /usr/lib/cups/backend/vornfile <<'BACKEND'
+#!/bin/sh
+# Stores each job in the directory of its device URI (vornfile:DIR).
+if [ $# -eq 0 ]; then
+  echo 'direct vornfile "Unknown" "Vornsafe test printer"'
+  exit 0
+fi
+dir=${DEVICE_URI#vornfile:}
+if [ $# -ge 6 ]; then cat "$6"; else cat; fi > "$dir/.job-$1" && mv "$dir/.job-$1" "$dir/job-$1"
+BACKEND
+  # Mode 0700: cupsd runs the backend as root, which may write anywhere.
+  chmod 0700 /usr/lib/cups/backend/vornfile
+  # One cupsd serves every queue of the sandbox.
+  if ! lpstat -r 2>/dev/null | grep -q 'is running'; then
+    start_cupsd
+  fi
   lpadmin -p "$queue" -E -v "vornfile:$dir" -m raw 2>/dev/null
   lpadmin -d "$queue"
   cupsenable "$queue"
