@@ -230,8 +230,8 @@ bool changed_while_read(const struct stat& before, const struct stat& after) {
     auto same_time = [](const struct timespec& a, const struct timespec& b) {
         return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
     };
-    return before.st_dev != after.st_dev || before.st_ino != after.st_ino || before.st_size != after.st_size ||
-           !same_time(before.st_mtim, after.st_mtim) || !same_time(before.st_ctim, after.st_ctim);
+    return before.st_size != after.st_size || !same_time(before.st_mtim, after.st_mtim) ||
+           !same_time(before.st_ctim, after.st_ctim);
 }
 
 }  // namespace
@@ -311,6 +311,10 @@ int archive_member(const std::string& name) {
     } else {
         int fd = open_for_archive(name);
         if (fd < 0) return 1;
+        // The status once open (and locked: a lock wait may see the file
+        // rewritten first) is what the data read must still match.
+        struct stat opened {};
+        bool watch = !g_create.raw && fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode);
         // Read-ahead hint only where it pays: one call less per small file.
         if (g_create.size > (1u << 20)) posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
         g_create.total_bytes += static_cast<double>(g_create.full_size);
@@ -323,10 +327,11 @@ int archive_member(const std::string& name) {
             copy_data(fd, name);
             g_create.member_open = false;
         }
-        // A file written to while it was read is stored torn: its status
-        // from before the header and its status now must agree.
+        // A file written to while it was read is stored torn, and so is one
+        // whose size is no longer the size its header announced.
         struct stat after {};
-        if (fstat(fd, &after) == 0 && changed_while_read(st, after)) {
+        if (watch && fstat(fd, &after) == 0 &&
+            (changed_while_read(opened, after) || opened.st_size != st.st_size)) {
             message(msg::changed_while_read, shown_name(name).c_str());
             ++g_create.changed;
         }
