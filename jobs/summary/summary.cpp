@@ -102,8 +102,12 @@ void vorn_summary::set_type_text(const char* text)
 void vorn_summary::set_device(int index, const char* text)
 {
     entry* e = current_entry();
-    if (e != nullptr && index >= 0 && index < 3)
-        e->devices[index] = text != nullptr ? text : "";
+    if (e == nullptr || index < 0 || index >= 3)
+        return;
+    if (text != nullptr)
+        e->devices[index] = std::string(text);
+    else
+        e->devices[index].reset();
 }
 
 void vorn_summary::add_files(long n)

@@ -31,14 +31,14 @@ void vorn_summary::write_body()
 
     const entry& first = entries_[0];
     const bool started = current_ >= 0;
-    if (started && !first.devices[0].empty())
-        field_line("Primary Device", first.devices[0]);
-    if (started && !first.devices[1].empty())
-        field_line("Overflow Device", first.devices[1]);
+    if (started && first.devices[0])
+        field_line("Primary Device", or_unknown(first.devices[0]->c_str()));
+    if (started && first.devices[1])
+        field_line("Overflow Device", or_unknown(first.devices[1]->c_str()));
     if (has_notice(NOTICE_CLEANING))
         colour_line("yellow", "** Cleaning Needed **", "Yes");
-    if (started && !first.devices[2].empty())
-        field_line("Autochanger", first.devices[2]);
+    if (started && first.devices[2])
+        field_line("Autochanger", *first.devices[2]);
 
     if (started && first.has_label) {
         const archive_label& label = first.label;

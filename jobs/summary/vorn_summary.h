@@ -8,6 +8,7 @@
 #pragma once
 
 #include <ctime>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,7 +54,7 @@ public:
     struct entry {
         int operation = 0;
         std::string type_text;
-        std::string devices[3];  // primary, overflow, autochanger
+        std::optional<std::string> devices[3];  // primary, overflow, autochanger; none when never set
         long files = 0;
         int status = -1;  // -1: not started
         std::string notes;
@@ -92,6 +93,7 @@ public:
     void next_entry();
     void set_operation(int kind);
     void set_type_text(const char* text);
+    // index 0 primary, 1 overflow, 2 autochanger; nullptr unsets it.
     void set_device(int index, const char* text);
     void add_files(long n);
     void set_label(const archive_label& label);

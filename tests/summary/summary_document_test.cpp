@@ -82,6 +82,24 @@ TEST_F(Summary, TextWithNoticesPromotionAndPairs)
         EXPECT_NE(text.find(l), std::string::npos) << text;
 }
 
+TEST_F(Summary, TextDevicesOfTheFirstEntry)
+{
+    vorn_summary summary;
+    summary.next_entry();
+    summary.set_device(0, "alpha:tape0");
+    summary.set_device(1, "");  // set, but empty
+    summary.set_device(2, "alpha:changer0");
+    summary.next_entry();
+    summary.set_device(0, "alpha:other");  // only the first entry's show
+    const std::string text = composed(summary, nmessage::FORMAT_TEXT);
+    EXPECT_NE(text.find("Primary Device         = alpha:tape0\n"
+                        "Overflow Device        = (Unknown)\n"
+                        "Autochanger            = alpha:changer0\n"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("alpha:other"), std::string::npos);
+}
+
 // Runs check_html.py on a composed HTML message: its JSON report.
 std::string html_report(const std::string& file)
 {
