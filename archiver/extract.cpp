@@ -621,6 +621,7 @@ bool restore_member() {
 }  // namespace
 
 void extract_archive() {
+    g_rs = restore_run{};
     read_file_size_limit();
     g_rs.vrestore = g_run.vornbin.substr(0, 400) + "/vrestore";
     std::signal(SIGXFSZ, file_size_exceeded);

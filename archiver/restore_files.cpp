@@ -172,26 +172,30 @@ bool clear_leaf(const parent_dir& p, bool keep_directory) {
 
 namespace {
 
-// The one file being restored, for the exit routine's clean-up.
-staged_file* g_staged = nullptr;
+// The one file being restored: held here rather than in the object so
+// that the exit routine can remove its temporary.
+struct staging {
+    int dir_fd = -1, fd = -1;
+    std::string temporary, leaf;
+};
+staging g_staging;
 
-extern "C" void remove_staged_at_exit() {
-    if (g_staged) g_staged->discard();
-}
+extern "C" void remove_staged_at_exit() { discard_partial_file(); }
 
 }  // namespace
 
+void discard_partial_file() {
+    if (g_staging.fd >= 0) close(g_staging.fd);
+    if (g_staging.dir_fd >= 0) {
+        unlinkat(g_staging.dir_fd, g_staging.temporary.c_str(), 0);
+        close(g_staging.dir_fd);
+    }
+    g_staging = staging{};
+}
+
 staged_file::~staged_file() { discard(); }
 
-void staged_file::discard() {
-    if (fd_ >= 0) close(fd_);
-    if (dir_fd_ >= 0) {
-        unlinkat(dir_fd_, temporary_.c_str(), 0);
-        close(dir_fd_);
-    }
-    fd_ = dir_fd_ = -1;
-    if (g_staged == this) g_staged = nullptr;
-}
+void staged_file::discard() { discard_partial_file(); }
 
 int staged_file::open(const parent_dir& p) {
     static bool registered = false;
@@ -200,42 +204,40 @@ int staged_file::open(const parent_dir& p) {
         errno = EISDIR;
         return -1;
     }
+    int fd;
+    std::string name;
     for (;;) {
-        std::string name = temporary_leaf(p, ".vorn_restore.");
-        fd_ = openat(p.fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd_ < 0 && errno == EEXIST) continue;
-        if (fd_ < 0) return -1;
-        temporary_ = name;
-        break;
+        name = temporary_leaf(p, ".vorn_restore.");
+        fd = openat(p.fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0 || errno != EEXIST) break;
     }
-    dir_fd_ = fcntl(p.fd, F_DUPFD_CLOEXEC, 0);
-    if (dir_fd_ < 0) {
+    if (fd < 0) return -1;
+    int dir_fd = fcntl(p.fd, F_DUPFD_CLOEXEC, 0);
+    if (dir_fd < 0) {
         int err = errno;
-        unlinkat(p.fd, temporary_.c_str(), 0);
-        close(fd_);
-        fd_ = -1;
+        unlinkat(p.fd, name.c_str(), 0);
+        close(fd);
         errno = err;
         return -1;
     }
-    leaf_ = p.leaf;
+    g_staging = staging{dir_fd, fd, name, p.leaf};
     if (!registered) registered = std::atexit(remove_staged_at_exit) == 0;
-    g_staged = this;
-    return fd_;
+    return fd;
 }
 
 bool staged_file::put_in_place() {
-    if (dir_fd_ < 0) return false;
-    bool ok = close(fd_) == 0;
-    fd_ = -1;
+    staging& s = g_staging;
+    if (s.dir_fd < 0) return false;
+    bool ok = close(s.fd) == 0;
+    s.fd = -1;
     struct stat st {};
-    if (ok && fstatat(dir_fd_, leaf_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode))
-        unlinkat(dir_fd_, leaf_.c_str(), AT_REMOVEDIR);
-    ok = ok && renameat(dir_fd_, temporary_.c_str(), dir_fd_, leaf_.c_str()) == 0;
+    if (ok && fstatat(s.dir_fd, s.leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode))
+        unlinkat(s.dir_fd, s.leaf.c_str(), AT_REMOVEDIR);
+    ok = ok && renameat(s.dir_fd, s.temporary.c_str(), s.dir_fd, s.leaf.c_str()) == 0;
     int err = errno;
     if (ok) {
-        close(dir_fd_);
-        dir_fd_ = -1;
-        if (g_staged == this) g_staged = nullptr;
+        close(s.dir_fd);
+        s = staging{};
     } else {
         discard();
     }

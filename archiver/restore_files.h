@@ -75,8 +75,9 @@ bool clear_leaf(const parent_dir& p, bool keep_directory);
 // A regular file being restored: written under a temporary name beside
 // the leaf (owner-only permissions) and renamed onto the leaf only once
 // complete, so an interrupted restore never leaves a partial file under
-// the member's name. The temporary is removed when the file is dropped,
-// and when the process exits before put_in_place.
+// the member's name. One file is staged at a time; its temporary is
+// removed when the object goes, and when the process exits before
+// put_in_place.
 class staged_file {
 public:
     staged_file() = default;
@@ -92,11 +93,10 @@ public:
     bool put_in_place();
     // Removes the temporary (nothing when there is none).
     void discard();
-
-private:
-    int dir_fd_ = -1, fd_ = -1;
-    std::string temporary_, leaf_;
 };
+// The exit routine's clean-up: the temporary of the file being restored,
+// if any, is closed and removed.
+void discard_partial_file();
 
 // Sets owner (when wanted), then the permission bits, then the times.
 struct member_attributes {
