@@ -28,6 +28,15 @@ int recording_display::count(const std::string& line) const
     return n;
 }
 
+std::string recording_display::last(const std::string& who, const std::string& what) const
+{
+    const std::string prefix = who + " " + what;
+    for (auto it = log_.rbegin(); it != log_.rend(); ++it)
+        if (it->compare(0, prefix.size(), prefix) == 0)
+            return it->substr(prefix.size());
+    return "";
+}
+
 int recording_display::default_gfx()
 {
     note("display default_gfx");
@@ -115,7 +124,11 @@ int recording_display::setup_colors()
 
 kpeer* recording_display::get_peer(int peer_id)
 {
-    const std::string name = std::to_string(peer_id) + "#" + std::to_string(++serial_);
+    std::string name = std::to_string(peer_id) + "#" + std::to_string(++serial_);
+    if (!next_name_.empty()) {
+        name = next_name_;
+        next_name_.clear();
+    }
     switch (peer_id) {
     case 5:
     case 11:

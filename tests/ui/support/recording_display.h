@@ -40,6 +40,11 @@ public:
     std::vector<std::string> lines_of(const std::string& who) const;
     // How often a whole line was written.
     int count(const std::string& line) const;
+    // The last line of who that starts with "<who> <what>", without that
+    // prefix; "" when there is none.
+    std::string last(const std::string& who, const std::string& what) const;
+    // The name the next peer made gets.
+    void name_next_peer(const std::string& name) { next_name_ = name; }
 
     int default_gfx() override;
     int poll_key() override;
@@ -67,6 +72,7 @@ private:
     std::deque<int32_t> keys_;
     std::vector<std::string> log_;
     int serial_ = 0;
+    std::string next_name_;
 };
 
 // What every recording peer writes: "<name> <operation>".

@@ -79,6 +79,8 @@ int probe::handle_event(kevent* event)
         return 0;
     if (event->type == EV_SPECIAL && commands.count(event->mod0))
         return 0;
+    if (event->type == EV_GETFOCUS && refuse_focus)
+        return -1;
     return kwidget::handle_event(event);
 }
 

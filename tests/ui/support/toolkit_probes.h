@@ -40,17 +40,24 @@ public:
     // Key codes (EV_KEY) and command codes (EV_SPECIAL) this widget
     // consumes.
     std::set<int32_t> keys, commands;
+    // Refuses EV_GETFOCUS although it could take it.
+    bool refuse_focus = false;
     const std::string name;
 };
 
+// Names the peer a frame is about to get (a base made before the frame).
+struct peer_name_first {
+    explicit peer_name_first(const std::string& name) { current_display().name_next_peer(name); }
+};
+
 template <class Frame>
-class logged : public Frame {
+class logged : private peer_name_first, public Frame {
 public:
     template <class... Args>
-    explicit logged(std::string name, Args&&... args) : Frame(std::forward<Args>(args)...), name(std::move(name))
+    explicit logged(std::string name, Args&&... args)
+        : peer_name_first(name), Frame(std::forward<Args>(args)...), name(std::move(name))
     {
-        if (this->get_peer() != nullptr)
-            name_peer(this, this->name);
+        current_display().name_next_peer("");  // a frame without peer leaves no name behind
     }
 
     int deliver(kevent* event) override
