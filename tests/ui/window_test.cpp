@@ -217,6 +217,18 @@ TEST_F(WindowTest, NestedModalWindowsGiveTheFocusBack)
     EXPECT_EQ(outer->end_modal(), 1);
 }
 
+TEST_F(WindowTest, WidgetDeletedUnderAModalWindowIsNotGivenTheFocusBack)
+{
+    std::vector<std::unique_ptr<probe>> a, b;
+    auto outer = make_window("a", 2, a);
+    k_focus(k_focus_ring(), a[1].get(), nullptr);
+    auto inner = make_window("b", 1, b);
+    inner->become_modal();
+    a.pop_back();
+    EXPECT_EQ(inner->end_modal(), 0);
+    EXPECT_EQ(k_state.focus_widget, b[0].get()) << "the focus stays where it was";
+}
+
 TEST_F(WindowTest, BecomingModalTwiceChangesNothing)
 {
     std::vector<std::unique_ptr<probe>> w;

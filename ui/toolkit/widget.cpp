@@ -18,11 +18,15 @@ kwidget::~kwidget()
     if (parent_ != nullptr)
         parent_->remove_child(this);
     // A widget without parent may still be on the ring (or be the focus
-    // widget); neither may keep pointing at it.
+    // widget, or the one a modal window gives the focus back to); none of
+    // them may keep pointing at it.
     if (k_state.focus_ring)
         k_state.focus_ring->remove(this);
     if (k_state.focus_widget == this)
         k_state.focus_widget = nullptr;
+    if (kwidgetlist* modals = k_state.modals.get())
+        for (int i = 0; i < modals->count(); ++i)
+            static_cast<kwindow*>(modals->at(i))->forget_focus(this);
 }
 
 int kwidget::show()

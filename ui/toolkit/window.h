@@ -40,6 +40,12 @@ public:
 
     void set_callback(kcommand_callback callback) { command_callback_ = callback; }
     int is_modal() const { return modal_; }
+    // A widget that goes away is no longer given the focus back.
+    void forget_focus(kwidget* w)
+    {
+        if (saved_focus_ == w)
+            saved_focus_ = nullptr;
+    }
 
     // A key event nobody consumed, turned into a command; 0 when the command
     // was taken or the default action consumed it, -1 otherwise.
