@@ -18,8 +18,9 @@ public:
     virtual ~device() = default;
 
     // Contract of read and write: like read(2)/write(2) — the count moved,
-    // 0 at the end of the medium (read), or -1 with errno set. One call is
-    // one transfer (one tape record); callers handle short counts.
+    // 0 at the end of the medium (read), or -1 with errno set (EINTR when a
+    // signal ended the wait). One call is one transfer (one tape record);
+    // callers handle short counts.
     virtual ssize_t write(const void* data, size_t n) = 0;
     virtual ssize_t read(void* data, size_t n) = 0;
 

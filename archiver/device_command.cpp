@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include "device.h"
-#include "io_retry.h"
 
 namespace vorn {
 
@@ -19,8 +18,9 @@ public:
     command_device(int fd, pid_t pid) : fd_(fd), pid_(pid) {}
     ~command_device() override { close(); }
 
-    ssize_t write(const void* data, size_t n) override { return write_retry(fd_, data, n); }
-    ssize_t read(void* data, size_t n) override { return read_retry(fd_, data, n); }
+    // A signal's EINTR reaches the caller, which decides whether to go on.
+    ssize_t write(const void* data, size_t n) override { return ::write(fd_, data, n); }
+    ssize_t read(void* data, size_t n) override { return ::read(fd_, data, n); }
     off_t seek(off_t, int) override {
         errno = ESPIPE;
         return -1;

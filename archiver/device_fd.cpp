@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include "device.h"
-#include "io_retry.h"
 #include "scsi_transport.h"
 
 namespace vorn {
@@ -23,8 +22,9 @@ public:
     }
     ~fd_device() override { close(); }
 
-    ssize_t write(const void* data, size_t n) override { return write_retry(fd_, data, n); }
-    ssize_t read(void* data, size_t n) override { return read_retry(fd_, data, n); }
+    // A signal's EINTR reaches the caller, which decides whether to go on.
+    ssize_t write(const void* data, size_t n) override { return ::write(fd_, data, n); }
+    ssize_t read(void* data, size_t n) override { return ::read(fd_, data, n); }
     off_t seek(off_t offset, int whence) override {
         if (!can_seek()) {
             errno = ESPIPE;

@@ -15,6 +15,7 @@
 #include "link_map.h"
 #include "messages.h"
 #include "run_state.h"
+#include "signals.h"
 
 namespace vorn {
 
@@ -59,9 +60,8 @@ int enforced_level(int fd) {
     message("%s", msg::lock_waiting);
     flush_messages();
     struct flock lk = whole_file_read_lock();
-    int r;
-    while ((r = fcntl(fd, F_SETLKW, &lk)) != 0 && errno == EINTR) {
-    }
+    // The wait for the other program ends on a signal, too.
+    int r = interruptible([&] { return fcntl(fd, F_SETLKW, &lk); });
     if (r == 0) {
         message("%s", msg::lock_resuming);
         return lock_archive;

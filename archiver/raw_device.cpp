@@ -14,6 +14,7 @@
 #include "raw_device_size.h"
 #include "run_state.h"
 #include "shell_quote.h"
+#include "signals.h"
 #include "volume.h"
 
 namespace vorn {
@@ -64,7 +65,7 @@ int run_script(const char* script, const char* phase, const std::string& device)
     std::string line = std::string(script) + " " + phase + " " + shell_quote(device) + "\n";
     verbose_message(msg::raw_running, line.c_str());
     flush_messages();
-    int status = std::system(line.c_str());
+    int status = run_shell(line);
     return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 

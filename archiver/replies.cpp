@@ -11,6 +11,7 @@
 
 #include "messages.h"
 #include "run_state.h"
+#include "signals.h"
 
 namespace vorn {
 
@@ -29,7 +30,8 @@ int open_reply_source() {
             message("%s", msg::put_reply);
             message("%s", msg::put_reply_example);
             flush_messages();
-            int fd = open(listen_pipe, O_RDONLY | O_CLOEXEC);
+            // The open waits for a writer: a signal ends that wait.
+            int fd = interruptible([] { return open(listen_pipe, O_RDONLY | O_CLOEXEC); });
             if (fd >= 0) return fd;
         }
         message("%s", msg::no_reply_background);
@@ -50,7 +52,7 @@ bool read_line(int fd, std::string& line, std::size_t max) {
     line.clear();
     bool any = false;
     char c;
-    while (read(fd, &c, 1) == 1) {
+    while (interruptible([&] { return read(fd, &c, 1); }) == 1) {
         any = true;
         if (c == '\n') break;
         if (line.size() < max) line += c;

@@ -7,6 +7,7 @@
 #include "link_map.h"
 #include "messages.h"
 #include "run_state.h"
+#include "signals.h"
 #include "volume.h"
 
 namespace vorn {
@@ -34,7 +35,10 @@ void elapsed_line(long seconds) {
 }  // namespace
 
 void backup_summary() {
-    end_archive();
+    run_ending();
+    // A run stopped inside a volume change, or while the device had not yet
+    // taken a whole record, has nothing it could end the archive with.
+    if (!g_vol.switching && !g_vol.in_transfer) end_archive();
     time_t end = std::time(nullptr);
     bool stopped = exit_code() == 11;
     // Every way of stopping early (operator, signal, fatal error) has set the

@@ -19,6 +19,7 @@
 #include "replies.h"
 #include "run_state.h"
 #include "shell_quote.h"
+#include "signals.h"
 #include "volume_switch.h"
 
 namespace vorn {
@@ -40,6 +41,31 @@ void swap_pairs(unsigned char* p, std::size_t n) {
     for (std::size_t i = 0; i + 1 < n; i += 2) std::swap(p[i], p[i + 1]);
 }
 
+// One transfer with the device. Anything but a plain file (a pipe, a
+// terminal, a tape, a remote command) may block without end: a signal then
+// ends the wait, and the transfer goes on when the run does.
+ssize_t transfer(bool writing, unsigned char* data, std::size_t n) {
+    device& dev = *g_vol.dev;
+    if (dev.is_regular_file()) return writing ? dev.write(data, n) : dev.read(data, n);
+    g_vol.in_transfer = true;
+    ssize_t r = interruptible([&] { return writing ? dev.write(data, n) : dev.read(data, n); });
+    g_vol.in_transfer = false;
+    return r;
+}
+
+// Writes a record. A pipe takes what it has room for, or what it took before
+// a signal came: the rest follows; on any other device one call is one
+// record, and a short count is the medium's answer.
+ssize_t write_out(unsigned char* data, std::size_t n) {
+    std::size_t done = 0;
+    for (;;) {
+        ssize_t r = transfer(true, data + done, n - done);
+        if (r < 0 || (r == 0 && done == 0)) return r;
+        done += static_cast<std::size_t>(r);
+        if (r == 0 || done == n || !g_vol.dev->is_fifo()) return static_cast<ssize_t>(done);
+    }
+}
+
 [[noreturn]] void fatal_write(ssize_t result) {
     if (result >= 0)
         message(msg::tried_to_write, static_cast<unsigned>(g_vol.record_bytes), static_cast<unsigned>(result));
@@ -58,7 +84,7 @@ bool offer_retry(ssize_t result) {
         message("%s", msg::format_command);
         std::string line = read_reply_line(79);
         if (line.empty()) fatal_write(result);
-        if (std::system(line.c_str()) < 0) fatal_write(result);
+        if (run_shell(line) < 0) fatal_write(result);
         continue_prompt();
     } else if (answer != 1) {
         fatal_write(result);
@@ -152,7 +178,7 @@ void write_record() {
     }
     for (;;) {
         errno = 0;
-        ssize_t r = g_vol.dev->write(g_vol.buffer.data(), g_vol.record_bytes);
+        ssize_t r = write_out(g_vol.buffer.data(), g_vol.record_bytes);
         if (r == static_cast<ssize_t>(g_vol.record_bytes)) {
             g_vol.record_full = false;
             g_vol.device_pos += r;
@@ -212,7 +238,7 @@ void read_record() {
     if (!g_vol.unlimited && g_vol.room_left < g_run.blocking_factor) next_volume();
     std::size_t start = 0;   // where the record's first block lies in the buffer
     for (;;) {
-        ssize_t n = g_vol.dev->read(g_vol.buffer.data(), g_vol.record_bytes);
+        ssize_t n = transfer(false, g_vol.buffer.data(), g_vol.record_bytes);
         std::size_t got = n > 0 ? static_cast<std::size_t>(n) : 0;
         if (n > 0 && got < g_vol.record_bytes) {
             if (g_vol.short_reads >= 0 && g_vol.char_device && !g_run.image_read) {
@@ -231,7 +257,7 @@ void read_record() {
             }
             // Gather the rest of the record from further reads.
             while (got < g_vol.record_bytes) {
-                ssize_t more = g_vol.dev->read(g_vol.buffer.data() + got, g_vol.record_bytes - got);
+                ssize_t more = transfer(false, g_vol.buffer.data() + got, g_vol.record_bytes - got);
                 if (more < 0) {
                     n = -1;
                     break;
@@ -340,7 +366,13 @@ std::unique_ptr<device> open_plain(const std::string& name, int flags) {
     req.name = name;
     req.flags = flags;
     req.creating = g_run.create || g_run.append;
-    return open_device(req);
+    // A named pipe or a tape drive may keep the open waiting.
+    std::unique_ptr<device> dev;
+    interruptible([&] {
+        dev = open_device(req);
+        return dev ? 0 : -1;
+    });
+    return dev;
 }
 
 void report_open_failure(const std::string& name) {
@@ -425,6 +457,7 @@ int close_volume() {
 }
 
 void archiver_exit(int status) {
+    run_ending();
     set_exit_code(status);
     close_volume();
     close_carbon_copy(-1);

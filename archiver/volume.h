@@ -47,6 +47,7 @@ struct volume_state {
     bool member_read_error = false;
     bool report_pending = false;            // volume report of the progress line
     bool switching = false;
+    bool in_transfer = false;               // waiting for the device to take or give a record
     double transfer_seconds = 0;            // time spent transferring
     time_t segment_start = 0;
 };

@@ -16,6 +16,7 @@
 #include "replies.h"
 #include "run_state.h"
 #include "shell_quote.h"
+#include "signals.h"
 #include "volume.h"
 
 namespace vorn {
@@ -117,7 +118,7 @@ std::string expand_switch_cmd(const std::string& tmpl, const std::string& device
 
 switch_result run_switch_cmd(const std::string& line) {
     switch_result r;
-    int status = std::system(line.c_str());
+    int status = run_shell(line);
     if (status == -1) return r;
     if (WIFSIGNALED(status)) {
         r.signalled = true;

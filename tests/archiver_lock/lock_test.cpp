@@ -151,6 +151,21 @@ TEST_F(Locking, EnforcedWaitsUntilTheLockIsReleased) {
     EXPECT_EQ(f[0].size, f[0].data.size());
 }
 
+TEST_F(Locking, EnforcedWaitEndsOnATerminateSignal) {
+    // The holder never lets go: only the signal can end the wait.
+    lock_holder holder("f");
+    ASSERT_TRUE(holder.locked());
+    vorntest::run_result r = vorntest::sh(
+        "cd " + dir_ + " && { " + archive_test::vorn_path + " cvfRR a.vorn -zBG f >out 2>&1 & pid=$!; "
+        "i=0; until grep -q 'LOCKED by another program' out; do i=$((i+1)); [ $i -gt 600 ] && break; sleep 0.05; done; "
+        "kill -TERM $pid; i=0; "
+        "until s=$(cut -d' ' -f3 /proc/$pid/stat 2>/dev/null); [ -z \"$s\" ] || [ \"$s\" = Z ]; do "
+        "i=$((i+1)); [ $i -gt 200 ] && kill -KILL $pid; sleep 0.1; done; wait $pid; echo \"exit=$?\"; }");
+    std::string out = vorntest::read_file("out");
+    EXPECT_NE(r.out.find("exit=143\n"), std::string::npos) << r.out << out;
+    EXPECT_NE(out.find("\nvorn: Program terminated with signal 15\n"), std::string::npos) << out;
+}
+
 TEST_F(Locking, RetryListLeavesNothingInTheTemporaryDirectory) {
     ASSERT_EQ(chmod("f", 02644), 0);
     ASSERT_EQ(mkdir("tmp", 0700), 0);
