@@ -4,7 +4,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <regex>
 
 #include "summary_fixture.h"
 
@@ -12,9 +11,15 @@ namespace {
 
 using summary_test::Summary;
 
+// The text with the value of its "Message Time" line replaced.
 std::string without_message_time(const std::string& text)
 {
-    return std::regex_replace(text, std::regex("(Message Time +=) [0-9: -]{19}\n"), "$1 (time of the run)\n");
+    const std::string header = "\nMessage Time           = ";
+    const size_t at = text.find(header);
+    if (at == std::string::npos)
+        return text;
+    const size_t value = at + header.size();
+    return text.substr(0, value) + "(time of the run)" + text.substr(text.find('\n', value));
 }
 
 TEST_F(Summary, TextOfAPassedBackupAndVerify)
