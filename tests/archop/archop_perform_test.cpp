@@ -413,3 +413,32 @@ TEST(PerformRemote, TheSameOperationOnBeta) {
     EXPECT_EQ(on_host("beta", "head -c 14 /etc/Master_backup").out, "Master Backup\t");
     EXPECT_NE(access("/etc/Master_backup", F_OK), 0) << "the stamp went to the wrong machine";
 }
+
+TEST(PerformDrive, AMisbehavingTapeUtilityLeavesAClearTextInTheSummary) {
+    struct utility_case {
+        const char* script;
+        const char* reason;
+    } cases[] = {
+        {"exit 0", "Save State Failed: , Read Blocksize Failed"},
+        {"echo 'VT_BLOCKSIZE=\"a lot\"'; echo 'VT_COMPRESSION=\"0\"'", "Save State Failed: , Read Blocksize Failed"},
+        {"echo 'VT_BLOCKSIZE=\"0\"'; echo 'VT_COMPRESSION=\"0\"'; exit 9", "Save State Failed: , vorn.tape Failed"},
+    };
+    resource* r = fixture_tape("bad", DRIVE);
+    write_file(BIN + "vorn.tape", "#!/bin/sh\n. /tmp/utility\n", 0755);
+    for (const auto& c : cases) {
+        write_file("/tmp/utility", std::string(c.script) + "\n");
+        vorn_summary summary;
+        test_operation op(nullptr, &summary, OP_KIND_BACKUP);
+        ASSERT_EQ(op.set_resource(r, 0), 0);
+        // What preparing the primary medium does when the device object fails.
+        op.on_go = [](test_operation& o) {
+            if (o.get_util(0)->prep_access(o.error()) == 0) return 0;
+            o.error().prefix("Unable To Prepare Primary Resource: ");
+            return 53;
+        };
+        EXPECT_EQ(op.perform(nullptr), 53) << c.script;
+        EXPECT_EQ(details(summary), std::string("Unable To Prepare Primary Resource: \n") + c.reason +
+                                        "\nExit Status Is 53\n")
+            << c.script;
+    }
+}
