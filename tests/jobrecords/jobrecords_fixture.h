@@ -5,26 +5,18 @@
 
 #include <string>
 
+#include "local_records.h"
 #include "testsupport.h"
 
 namespace jobrecords_test {
-
-const char USER_DIR[] = "/usr/lib/vorn/pconfig";
 
 class JobRecords : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_EQ(vorntest::sh(std::string("mkdir -p /etc/default /usr/lib/vorn/lists /usr/lib/vorn/system/pconfig ") +
-                               USER_DIR + "/vsequence " + USER_DIR + "/vdomain " + USER_DIR + "/vjob " + USER_DIR +
-                               "/defaults")
-                      .status,
-                  0);
-        vorntest::write_file("/etc/default/vorn.cfg",
-                             "VORN_SYS_PCONF=/usr/lib/vorn/system/pconfig\n"
-                             "VORN_USER_PCONF=/usr/lib/vorn/pconfig\n");
+        vorntest::set_up_local_records({"vsequence", "vdomain", "vjob", "defaults"});
     }
-    static std::string record_file(const std::string& group_name) { return std::string(USER_DIR) + "/" + group_name; }
+    static std::string record_file(const std::string& group_name) { return vorntest::user_record_file(group_name); }
 };
 
 }  // namespace jobrecords_test

@@ -9,11 +9,10 @@
 
 #include "base/base.h"
 #include "notify/nmessage.h"
+#include "local_records.h"
 #include "testsupport.h"
 
 namespace notify_test {
-
-const char USER_DIR[] = "/usr/lib/vorn/pconfig";
 
 // A message of fixed text.
 class fixed_message : public nmessage {
@@ -41,21 +40,15 @@ class Notify : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_EQ(vorntest::sh(std::string("mkdir -p /etc/default /usr/lib/vorn/lists /tmp/captured "
-                                           "/usr/lib/vorn/system/pconfig ") +
-                               USER_DIR + "/notifier " + USER_DIR + "/defaults")
-                      .status,
-                  0);
-        vorntest::write_file("/etc/default/vorn.cfg",
-                             "VORN_SYS_PCONF=/usr/lib/vorn/system/pconfig\n"
-                             "VORN_USER_PCONF=/usr/lib/vorn/pconfig\n");
+        vorntest::set_up_local_records({"notifier", "defaults"});
+        ASSERT_EQ(vorntest::sh("mkdir -p /tmp/captured").status, 0);
         const std::string args = "#!/bin/sh\n"
                                  "out=/tmp/captured/$(date +%s%N)-$$\n"
                                  "for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done > \"$out.args\"\n";
         vorntest::write_file(CAPTURE, args, 0755);
         vorntest::write_file(CAPTURE_INPUT, args + "cat > \"$out.input\"\n", 0755);
     }
-    static std::string record_file(const std::string& group_name) { return std::string(USER_DIR) + "/" + group_name; }
+    static std::string record_file(const std::string& group_name) { return vorntest::user_record_file(group_name); }
     // The captured runs, oldest first: each run's arguments, then "|" and
     // its input.
     static std::vector<std::string> captured()

@@ -8,25 +8,18 @@
 
 #include "job/vjob.h"
 #include "summary/vorn_summary.h"
+#include "local_records.h"
 #include "testsupport.h"
 
 namespace summary_test {
-
-const char USER_DIR[] = "/usr/lib/vorn/pconfig";
 
 class Summary : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_EQ(vorntest::sh(std::string("mkdir -p /etc/default /usr/lib/vorn/lists /usr/lib/vorn/system/pconfig ") +
-                               USER_DIR + "/defaults " + USER_DIR + "/notifier " + USER_DIR + "/vjob")
-                      .status,
-                  0);
-        vorntest::write_file("/etc/default/vorn.cfg",
-                             "VORN_SYS_PCONF=/usr/lib/vorn/system/pconfig\n"
-                             "VORN_USER_PCONF=/usr/lib/vorn/pconfig\n");
+        vorntest::set_up_local_records({"defaults", "notifier", "vjob"});
     }
-    static std::string record_file(const std::string& group_name) { return std::string(USER_DIR) + "/" + group_name; }
+    static std::string record_file(const std::string& group_name) { return vorntest::user_record_file(group_name); }
 
     // The technical contact every summary names at its end.
     static void set_contact()
