@@ -69,7 +69,13 @@ int archutil::prep_access(op_error& error) {
 
 int archutil::start_spooler(op_error& error) {
     use_state_ = 1;
-    if (resource_ == nullptr || direct_ || pipe_name_.empty() || !slot_has_template()) return 0;
+    if (resource_ == nullptr || direct_ || pipe_name_.empty()) return 0;
+    // The archiver is given the pipe: without a command to feed or drain it
+    // the archiver would wait on the pipe for ever.
+    if (!slot_has_template()) {
+        error.set_detail(format_text(NO_SLOT_COMMAND, media_type_).c_str());
+        return 1;
+    }
     const std::string machine = resource_->get_machine() ? resource_->get_machine() : get_local_host_name();
     const std::string name = resource_->get_name() ? resource_->get_name() : "";
     std::string line;

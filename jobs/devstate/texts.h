@@ -109,6 +109,7 @@ inline constexpr char NO_SPOOLER_START[] = "Could Not Start I/O Daemon!";
 inline constexpr char NO_SPOOLER_ACCESS[] = "Could Not Access I/O Daemon!";
 inline constexpr char ABORTING_SPOOLER[] = "Trying to Abort I/O Daemon!";
 inline constexpr char PREPARED[] = "Done Preparing Device!";
+inline constexpr char NO_SLOT_COMMAND[] = "No I/O Command For Media Type %d";
 inline constexpr char SPOOLER_CREATION_FAILED[] = "I/O Daemon Creation Failed";
 inline constexpr char SPOOLER_NOT_STARTED[] = "I/O Daemon Not Already Started!";
 inline constexpr char SPOOLER_SAID[] = "Daemon Cmd Returned '%s'";

@@ -164,6 +164,19 @@ TEST_F(CdAccess, AMediumTypeWithoutWriteTemplateIsReadOnly) {
     EXPECT_EQ(read_file(SPOOL_LOG), "");
 }
 
+TEST_F(CdAccess, AMediumTypeWithoutReadCommandIsNotReadThroughADeadPipe) {
+    resource* r = cd_writer("cd0");
+    // Only slot 3 has a read template; the disc in the drive is of type 4.
+    device_fixture("cd0", "VT_MEDIA=1\nVT_WPROT=0\nVT_MEDIATYPE=4\nVT_BLOCKSIZE=2048\nVT_COMPRESSION=0\n"
+                          "VT_CAPW0=400000\n");
+    archutil u(r, ARCHUTIL_READ, nullptr, 0);
+    op_error e;
+    ASSERT_EQ(u.check_media(e), 0) << detail_of(e);
+    EXPECT_EQ(u.prep_access(e), 1);
+    EXPECT_EQ(detail_of(e), "No I/O Command For Media Type 4");
+    EXPECT_EQ(spool_log(), "");
+}
+
 TEST(DirectAccess, NamesTheResourceAndMustComeFirst) {
     resource* r = cd_writer("cd0");
     archutil u(r, ARCHUTIL_READ, nullptr, 0);
