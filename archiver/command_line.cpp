@@ -225,13 +225,15 @@ bool parse_size_word(const std::string& word, unsigned long long& value) {
         if (n > (~0ULL) / 16) return false;
         n = n * 10 + static_cast<unsigned>(word[i++] - '0');
     }
+    // A unit letter, perhaps followed by "b" or "B", multiplies; any other
+    // ending ("K" included) leaves the number as it is.
     std::string unit = word.substr(i);
     if (unit.size() == 2 && word.size() >= 3 && (unit[1] == 'b' || unit[1] == 'B')) unit.resize(1);
     unsigned long long factor = 1;
     if (unit == "M" || unit == "m") factor = 1024;
     else if (unit == "G" || unit == "g") factor = 1048576;
     else if (unit == "T" || unit == "t") factor = 1073741824ULL;
-    else if (!unit.empty()) return false;
+    if (factor > 1 && n > (~0ULL) / 16 / factor) return false;
     value = n * factor;
     return true;
 }
@@ -330,6 +332,7 @@ void apply_z_word(const std::string& word) {
         g_run.trim_length = std::atoi(rest(4).c_str());
     } else if (starts("ALL_")) {
         g_run.search_all = true;
+        g_run.stop_when_found = false;   // undoes an earlier -zSTOP
     } else if (starts("STOP")) {
         g_run.stop_when_found = true;
     } else if (starts("BUFFERS=")) {

@@ -13,6 +13,7 @@
 #include "fast_seek_scsi.h"
 #include "header_reader.h"
 #include "messages.h"
+#include "restore_names.h"
 #include "run_state.h"
 #include "volume.h"
 
@@ -185,7 +186,15 @@ void fast_seek_before_reading() {
         seek_or_fail(static_cast<unsigned long>(kilobytes - kilobytes % factor));
         return;
     }
-    if (!g_run.extract || g_run.names.empty()) return;
+    if (!g_run.extract) return;
+    if (g_run.names_stream) {
+        // The names file's names are requested names, too: read them now
+        // (standard input cannot be read twice) and keep them for the restore.
+        g_run.names = build_name_list(g_run.names_stream, g_run.names);
+        if (g_run.names_stream != stdin) std::fclose(g_run.names_stream);
+        g_run.names_stream = nullptr;
+    }
+    if (g_run.names.empty()) return;
     const std::string path = catalog_path(g_run.fast_seek);
     if (access(path.c_str(), R_OK) != 0) {
         error_message(cannot_access, path.c_str());

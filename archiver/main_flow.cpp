@@ -218,6 +218,9 @@ void open_archive_for_reading() {
 
 [[noreturn]] void reading_path() {
     open_archive_for_reading();
+    // -zALIGN: the archive may begin with blocks that are no header (a
+    // medium read from the middle); the first run of them is skipped.
+    if (g_run.align) g_read.align = reader_state::align_state::armed;
     fast_seek_before_reading();
     if (!g_run.where_dir.empty()) {
         if (chdir(g_run.where_dir.c_str()) != 0) {

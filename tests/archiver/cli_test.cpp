@@ -33,7 +33,7 @@ TEST_F(Cli, BadInputGetsItsMessageAndExitCode) {
         {{"cvfb", "x.tar", "0", "file"}, 1, "vorn: Invalid 'b' blocksize==> 0\n"},
         {{"cvfb", "x.tar", "4194304", "file"}, 1, "vorn: Invalid 'b' blocksize==> 4194304\n"},
         {{"cvfb", "x.tar", "20x", "file"}, 1, "vorn: Invalid 'b' blocksize==> 20x\n"},
-        {{"cvfk", "x.tar", "12x", "file"}, 1, "vorn: Invalid volume size==> 12x\n"},
+        {{"cvfk", "x.tar", "-12", "file"}, 1, "vorn: Invalid volume size==> -12\n"},
         {{"cvfg", "x.tar", "0", "file"}, 1, "vorn: Invalid 'g' group number==> 0\n"},
         {{"cvfd", "x.tar", "-1", "file"}, 1, "vorn: Invalid 'd' Directory depth limit==> -1\n"},
         {{"cvfL", "x.tar", "0", "file"}, 1, "vorn: Invalid 'L' limit==> 0\n"},
@@ -89,7 +89,8 @@ TEST_F(Cli, ArgumentWordsFollowTheOrderOfTheLetters) {
 TEST_F(Cli, DeviceTableEntries) {
     mkdir("/etc/default", 0755);
     vorntest::write_file("/etc/default/vorn", "# devices\narchive3=" + dir + "/t3.tar 20 0 y\narchive12=" + dir +
-                                                  "/t12.tar 4 1M n\narchive4=/dev/x\n");
+                                                  "/t12.tar 4 1M n\narchive4=/dev/x\narchive7=" + dir +
+                                                  "/t7.tar 20 1440K y\n");
     run_result r = vorn({"c3v", "file"});
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.err.find("archive3=" + dir + "/t3.tar\tBlocksize: 20\tVolsize: 2.000Tb\tTape=y\n"), std::string::npos)
@@ -100,6 +101,10 @@ TEST_F(Cli, DeviceTableEntries) {
     r = vorn({"c12v", "file"});
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.err.find("Blocksize: 4\tVolsize: 1.00Mb\tTape=n\n"), std::string::npos) << r.out;
+    // "K" is no unit: the number stays 1,440 kilobytes, never unlimited.
+    r = vorn({"c7v", "file"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.err.find("Blocksize: 20\tVolsize: 1.41Mb\tTape=y\n"), std::string::npos) << r.err;
 
     for (const char* entry : {"c5", "c4"}) {
         r = vorn({entry, "file"});

@@ -26,11 +26,16 @@ TEST(NameMatching, Covers) {
 }
 
 TEST(SizeWords, UnitsAndRefusals) {
+    // Endings that are no unit (a kilobyte "K" among them) leave the number
+    // as it is; "b" or "B" after a unit counts only in a word of three or
+    // more characters.
     struct { const char* word; bool ok; unsigned long long value; } cases[] = {
         {"0", true, 0},           {"1440", true, 1440},        {"1M", true, 1024},
         {"1m", true, 1024},       {"2G", true, 2097152},       {"1T", true, 1073741824ULL},
-        {"1Mb", true, 1024},      {"10GB", true, 10485760},    {"12x", false, 0},
-        {"", false, 0},           {"M", false, 0},             {"-5", false, 0},
+        {"1Mb", true, 1024},      {"10GB", true, 10485760},    {"12x", true, 12},
+        {"1440K", true, 1440},    {"100k", true, 100},         {"5b", true, 5},
+        {"2MX", true, 2},         {"", false, 0},              {"M", false, 0},
+        {"-5", false, 0},         {"99999999999999999999", false, 0},
     };
     for (auto c : cases) {
         unsigned long long v = 0;

@@ -156,6 +156,11 @@ TEST_F(Restore, RequestedNamesAndTheStopWord) {
     EXPECT_NE(r.out.find("                ***>  All requested files found  <*** \n"), std::string::npos) << r.out;
     EXPECT_EQ(read_file("out/src/odd"), "odd owners\n");
 
+    // -zALL_FILES after -zSTOP searches the whole archive again.
+    r = vorn({"xvf", "arch.vorn", "-zWHERE=out", "-zSTOP", "-zALL_FILES", "src/plain.txt", "src/odd"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out.find("All requested files found"), std::string::npos) << r.out;
+
     r = vorn({"xvf", "arch.vorn", "-zWHERE=out", "src/not-there"});
     EXPECT_EQ(r.status, 15) << r.out;
     EXPECT_NE(r.out.find("\nWARNING: 1 file NOT restored!\a\nFiles Requested: 1\t\tFiles Restored:  0\n"),

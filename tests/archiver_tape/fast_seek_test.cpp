@@ -128,6 +128,13 @@ TEST_F(FastSeek, ByNameFromTheCatalog) {
     EXPECT_EQ(vorntest::read_file("src/b"), "bee\n");
     EXPECT_EQ(vorntest::sh("find . -type f").out, "./src/b\n");
 
+    // The requested name may come from a names file (F) instead.
+    vorntest::sh("rm -rf src && printf 'src/b\\n' >../names");
+    r = vorntest::run({vorn, "xbfF", "20", tape.device(), dir_ + "/names", "-zFASTSEEK=" + dir_ + "/catalog"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("Fast search for tape block ==> 12 (120K)...Success!\n"), std::string::npos) << r.out;
+    EXPECT_EQ(vorntest::sh("find . -type f").out, "./src/b\n");
+
     // The catalog named relative to CATALOGDIR; a name it does not hold.
     ASSERT_EQ(chdir("/"), 0);
     vorntest::run_result missing = vorntest::run({vorn, "xbf", "20", tape.device(), "-zFASTSEEK=catalog", "src/zz"},
