@@ -303,6 +303,7 @@ int archive_member(const std::string& name) {
         return 1;
     }
 
+    bool compressed = false;
     if (!data) {
         // A later hard link keeps the file's size in its header (no data
         // follows); everything else without data has size 0.
@@ -320,6 +321,7 @@ int archive_member(const std::string& name) {
         g_create.total_bytes += static_cast<double>(g_create.full_size);
         bool stored = false;
         if (g_run.compression && g_compressor && blocks > g_run.compress_limit) stored = g_compressor(fd) == 0;
+        compressed = stored;
         if (!stored) {
             announce_first_extent();
             write_header();
@@ -341,8 +343,12 @@ int archive_member(const std::string& name) {
         if (!stored) pad_block();
         if (g_run.reset_times) reset_times(name, st);
     }
-    volume_report();
-    verbose_message("\n");
+    // A compressed member's line was ended by the compressor, with its own
+    // volume report.
+    if (!compressed) {
+        volume_report();
+        verbose_message("\n");
+    }
     return 0;
 }
 

@@ -13,6 +13,7 @@
 #include "fast_seek_drive.h"
 #include "header.h"
 #include "header_format.h"
+#include "header_reader.h"
 #include "messages.h"
 #include "pipe_queue.h"
 #include "remote_command.h"
@@ -78,6 +79,8 @@ ssize_t write_out(unsigned char* data, std::size_t n) {
 // the device was reopened and the write should be repeated.
 bool offer_retry(ssize_t result) {
     if (!(g_vol.written_this_volume == 0 && g_vol.volume_number >= 2)) fatal_write(result);
+    message("%s", msg::write_retry_menu);
+    flush_messages();
     int answer = ask_number(3);
     close_volume();
     if (answer == 2) {
@@ -316,6 +319,7 @@ void read_record() {
                     message("%s", ok ? msg::seek_success : msg::seek_failed);
                     continue_prompt();
                 }
+                message(msg::corrupt_data, g_read.member.name.c_str());
                 continue;
             }
             message(msg::eof_reached, volume_offset_text().c_str(), err);

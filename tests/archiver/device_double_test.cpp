@@ -23,6 +23,7 @@
 #include "testsupport.h"
 #include "volume.h"
 #include "vorn.h"
+#include "../archiver_volume/stdin_feed.h"
 
 namespace {
 
@@ -64,6 +65,10 @@ public:
     }
     ssize_t read(void* data, size_t n) override {
         fault f = take_fault();
+        if (f == fault::io_error) {
+            errno = EIO;
+            return -1;
+        }
         size_t left = plan->read_image.size() - plan->read_at;
         size_t give = n < left ? n : left;
         if (f == fault::short_read && give > 1024) give = 1024;
@@ -177,6 +182,38 @@ TEST_F(DeviceDouble, IoErrorIsAHardWriteError) {
     EXPECT_EXIT(run_vorn({"vorn", "cvfk", "/vdouble", "100000", "tree"}), ::testing::ExitedWithCode(4),
                 "vorn: Tape Write ERROR 5 occurred because\\.\\.\\.Input/output error \nOffset is 15.0K\n"
                 "\nRoom left is 97.63Mb\n");
+}
+
+TEST_F(DeviceDouble, WriteErrorOnAFreshVolumeOffersTheRetryMenu) {
+    // Volume 1 holds 4 records; the first write on volume 2 fails, and the
+    // operator chooses to try again: the run goes on and the archive is whole.
+    owned.faults[4] = fault::io_error;
+    setenv("SWITCH_VOL_CMD", "true", 1);
+    EXPECT_EXIT(
+        {
+            volume_test::feed_stdin("1\n");
+            run_vorn({"vorn", "cvfk", "/vdouble", "60", "tree"});
+        },
+        ::testing::ExitedWithCode(0),
+        "Tape Write ERROR 5 occurred.*\nChoose:\n  1\\) Try again\n  2\\) Format device\n  3\\) Exit\nSelect:");
+    archive_test::archive a = archive_test::read_archive(captured());
+    EXPECT_EQ(a.error, "");
+    EXPECT_EQ(a.members.size(), 5u);
+}
+
+TEST_F(DeviceDouble, AcceptedHardReadErrorNamesTheMemberThatMayBeCorrupt) {
+    vorntest::run_result c = vorntest::run({"/usr/lib/vorn/bin/vorn", "cf", dir + "/image.tar", "tree/f0"});
+    ASSERT_EQ(c.status, 0) << c.out;
+    owned.read_image = vorntest::read_file(dir + "/image.tar");
+    owned.faults[1] = fault::io_error;   // the second record: inside the data of tree/f0
+    EXPECT_EXIT(
+        {
+            volume_test::feed_stdin("y\n");
+            run_vorn({"vorn", "tvf", "/vdouble"});
+        },
+        [](int status) { return WIFEXITED(status); },
+        "Hard Error Reading /vdouble at offset 15.0K\nError 5 occurred.*ERROR RECOVERY\\? \\(y/n\\): "
+        "File tree/f0 may have CORRUPT DATA\n");
 }
 
 TEST_F(DeviceDouble, UnlimitedVolumeNeverChangesPastFiveHundredTwelveGibibytes) {

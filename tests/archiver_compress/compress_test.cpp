@@ -67,6 +67,9 @@ TEST_F(Compress, WhichFilesAreCompressed) {
     EXPECT_TRUE(contains(r.out, "a s/doc.gz, 20 blocks Will not compress...(already ends in \".gz\")")) << r.out;
     EXPECT_TRUE(contains(r.out, "a s/doc.bak, 20 blocks Will not compress...(already ends in \".bak\")")) << r.out;
     EXPECT_TRUE(contains(r.out, "a s/doc.txt, 20 blocks...compressing===> ")) << r.out;
+    // One line per member, a compressed one included: the lines are parsed.
+    std::string lines = r.out.substr(0, r.out.find("==========>"));
+    EXPECT_EQ(lines.find("\n\n"), std::string::npos) << lines;
     auto m = by_name(archive_test::read_archive(vorntest::read_file("c.tar")));
     std::map<std::string, bool> expected = {{"s/doc.txt", true},   {"s/doc.gz", false},   {"s/doc.bak", false},
                                             {"s/skip.dat", false}, {"s/small.txt", false}, {"s/limit.txt", false},
