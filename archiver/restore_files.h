@@ -9,10 +9,10 @@
 //   a system in place) and parents are looked up as the system does, but
 //   a parent that is a symbolic link this restore made is refused.
 //
-// In both modes a name with a ".." component is refused, an existing name
-// is replaced by unlinking it first, and new files are created exclusively
-// without following a link, so a restore never writes through a symbolic
-// link at the name itself.
+// In both modes a name with a ".." component is refused, and an existing
+// name is replaced, never written through: regular files are renamed onto
+// it once complete, anything else is made after the name was unlinked, so
+// a restore never writes through a symbolic link at the name itself.
 #pragma once
 
 #include <sys/stat.h>
