@@ -15,6 +15,16 @@ std::string shell_quote(const std::string& value)
     return out;
 }
 
+std::string shell_word(const std::string& value)
+{
+    bool plain = !value.empty();
+    for (char c : value) {
+        if (!isalnum(static_cast<unsigned char>(c)) && std::string("_-.,/:@+=").find(c) == std::string::npos)
+            plain = false;
+    }
+    return plain ? value : shell_quote(value);
+}
+
 bool valid_machine_name(const std::string& name)
 {
     if (name.empty() || name.size() > 255 || name[0] == '-')

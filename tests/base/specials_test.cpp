@@ -50,6 +50,31 @@ TEST(ShellQuote, ShellGivesBackTheValue)
     EXPECT_NE(access("/tmp/pwned", F_OK), 0);
 }
 
+TEST(ShellQuote, PlainWordsStayAsTheyAreOthersAreQuoted)
+{
+    struct {
+        const char* value;
+        const char* word;
+    } cases[] = {
+        {"alpha:schj/nightly", "alpha:schj/nightly"},
+        {"/usr/lib/vorn/bin/vorn.nightly", "/usr/lib/vorn/bin/vorn.nightly"},
+        {"a_b-c.d,e+f=g@h", "a_b-c.d,e+f=g@h"},
+        {"", "''"},
+        {"Daily backup", "'Daily backup'"},
+        {"x;rm -rf /", "'x;rm -rf /'"},
+        {"it's", "'it'\\''s'"},
+        {"100%", "'100%'"},
+        {"caf\xc3\xa9", "'caf\xc3\xa9'"},
+        {"*", "'*'"},
+        {"~root", "'~root'"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(shell_word(c.value), c.word) << c.value;
+        run_result r = sh("printf '%s' " + shell_word(c.value));
+        EXPECT_EQ(r.out, c.value);
+    }
+}
+
 TEST(ShellQuote, MachineNames)
 {
     for (const char* good : {"beta", "beta.vorntest", "host-1", "a_b", "10.77.0.2"})
