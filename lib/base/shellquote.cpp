@@ -19,7 +19,7 @@ std::string shell_word(const std::string& value)
 {
     bool plain = !value.empty();
     for (char c : value) {
-        if (!isalnum(static_cast<unsigned char>(c)) && std::string("_-.,/:@+=").find(c) == std::string::npos)
+        if (!isalnum(static_cast<unsigned char>(c)) && std::string("_-./:,+=@%").find(c) == std::string::npos)
             plain = false;
     }
     return plain ? value : shell_quote(value);

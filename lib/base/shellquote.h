@@ -8,9 +8,9 @@
 std::string shell_quote(const std::string& value);
 
 // The value as one word of a /bin/sh line in the shortest safe form: as it
-// is when it is not empty and holds only letters, digits and "_-.,/:@+="
-// (nothing a shell treats specially, and names stored in other records
-// keep their plain form), else shell_quote(value).
+// is when it is not empty and holds only letters, digits and "_-./:,+=@%"
+// (nothing a shell treats specially; names stored in other records keep
+// their plain form), else shell_quote(value).
 std::string shell_word(const std::string& value);
 
 // A machine name fit for a command line: letters, digits, '.', '-' and '_',

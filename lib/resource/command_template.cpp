@@ -4,14 +4,6 @@
 
 #include "base/shellquote.h"
 
-std::string shell_word(const std::string& word) {
-    if (word.empty()) return shell_quote(word);
-    for (unsigned char c : word)
-        if (!isalnum(c) && std::string("_-./:,+=@%").find(char(c)) == std::string::npos)
-            return shell_quote(word);
-    return word;
-}
-
 expand_status expand_template(const std::string& tmpl, template_mode mode,
                               const template_values& values, std::string& out) {
     out.clear();

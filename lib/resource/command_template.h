@@ -15,6 +15,8 @@
 // character a shell treats specially is shell-quoted.
 #pragma once
 
+#include "base/shellquote.h"
+
 #include <functional>
 #include <string>
 
@@ -62,7 +64,3 @@ enum class expand_status {
 expand_status expand_template(const std::string& tmpl, template_mode mode,
                               const template_values& values, std::string& out);
 
-// The word as one word of a /bin/sh line: unchanged when it holds only
-// letters, digits and characters no shell treats specially (_ - . / : , + = @ %),
-// else shell-quoted. The empty word gives ''.
-std::string shell_word(const std::string& word);

@@ -63,7 +63,7 @@ TEST(ShellQuote, PlainWordsStayAsTheyAreOthersAreQuoted)
         {"Daily backup", "'Daily backup'"},
         {"x;rm -rf /", "'x;rm -rf /'"},
         {"it's", "'it'\\''s'"},
-        {"100%", "'100%'"},
+        {"100%", "100%"},
         {"caf\xc3\xa9", "'caf\xc3\xa9'"},
         {"*", "'*'"},
         {"~root", "'~root'"},
