@@ -47,3 +47,18 @@ void hold_record(T*& held, T* record)
         record->add_use();
     take_record(held, record);
 }
+
+// The get_<record> lookup of a record class: nullptr or "" gives a new
+// unnamed record; else the id is completed with expand_id (default group)
+// and the loaded object of it is handed out with one more use, or a new
+// object is made for it (T(const char* id)).
+template <class T>
+T* get_shared_record(const char* id, const char* group, const char* where)
+{
+    if (id == nullptr || *id == '\0')
+        return new T(nullptr);
+    const std::string full = pconfig::expand_id(id, group);
+    if (T* loaded = find_loaded_record<T>(full.c_str(), where))
+        return loaded;
+    return new T(full.c_str());
+}
