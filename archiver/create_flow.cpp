@@ -15,6 +15,7 @@
 #include "run_state.h"
 #include "summary.h"
 #include "virtual_file.h"
+#include "volume.h"
 
 namespace vorn {
 
@@ -75,8 +76,7 @@ void create_archive() {
     if (g_create.files == 0 && !g_run.incremental && !g_run.date_selection && exit_code() == 0) {
         message("%s", msg::nothing_given);
         message("%s", msg::no_names);
-        flush_messages();
-        std::exit(1);
+        archiver_exit(1);
     }
     backup_summary();
 }

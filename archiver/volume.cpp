@@ -67,6 +67,16 @@ ssize_t write_out(unsigned char* data, std::size_t n) {
     }
 }
 
+// The first record written into a file opened to be replaced empties it.
+void empty_replaced_file() {
+    if (!g_vol.truncate_pending) return;
+    g_vol.truncate_pending = false;
+    if (ftruncate(g_vol.dev->descriptor(), 0) != 0) {
+        error_message(msg::hard_write_error, errno);
+        archiver_exit(4);
+    }
+}
+
 [[noreturn]] void fatal_write(ssize_t result) {
     if (result >= 0)
         message(msg::tried_to_write, static_cast<unsigned>(g_vol.record_bytes), static_cast<unsigned>(result));
@@ -172,6 +182,7 @@ void count_record() {
 }
 
 void write_record() {
+    empty_replaced_file();
     if (g_run.swab) swap_pairs(g_vol.buffer.data(), g_vol.record_bytes);
     if (g_run.double_buffering && (g_run.create || g_run.append)) {
         buffers_put(g_vol.buffer.data(), g_vol.record_bytes);
@@ -181,6 +192,7 @@ void write_record() {
     }
     for (;;) {
         errno = 0;
+        empty_replaced_file();   // the volume may have changed in the last round
         ssize_t r = write_out(g_vol.buffer.data(), g_vol.record_bytes);
         if (r == static_cast<ssize_t>(g_vol.record_bytes)) {
             g_vol.record_full = false;
@@ -391,6 +403,7 @@ void report_open_failure(const std::string& name) {
 }  // namespace
 
 void open_volume(const std::string& name, int flags) {
+    bool existed = false;
     g_vol.device_name = name;
     g_vol.open_flags = flags;
     bool writing = (flags & O_ACCMODE) != O_RDONLY;
@@ -414,9 +427,14 @@ void open_volume(const std::string& name, int flags) {
             std::snprintf(line, sizeof line, tool, shell_quote(name).c_str());
             dev = make_command_device(line, false);
         }
+        // A file to be replaced is emptied only when the first record is
+        // written: a run that ends before leaves the old file as it was,
+        // and a file it created goes again (close_volume).
+        struct stat before {};
+        existed = stat(name.c_str(), &before) == 0;
         while (!dev) {
-            dev = open_plain(name, flags);
-            if (!dev) dev = open_plain(name, flags);
+            dev = open_plain(name, flags & ~O_TRUNC);
+            if (!dev) dev = open_plain(name, flags & ~O_TRUNC);
             if (dev) break;
             report_open_failure(name);
             if (!g_vol.switching) archiver_exit(1);
@@ -426,6 +444,8 @@ void open_volume(const std::string& name, int flags) {
     }
     g_vol.char_device = dev->is_char_device();
     g_vol.device_seeks = dev->can_seek();
+    g_vol.truncate_pending = (flags & O_TRUNC) && dev->is_regular_file();
+    g_vol.created_file = g_vol.truncate_pending && !existed;
     g_vol.dev = std::move(dev);
     drive_settings_at_open();
     g_vol.device_pos = 0;
@@ -449,6 +469,10 @@ int close_volume() {
     if (!command) drive_settings_at_close();
     int r = g_vol.dev->close();
     g_vol.dev.reset();
+    // Nothing was written into the file this run created: no empty archive
+    // is left behind.
+    if (g_vol.truncate_pending && g_vol.created_file) unlink(g_vol.device_name.c_str());
+    g_vol.truncate_pending = g_vol.created_file = false;
     // A transfer command that failed has not stored the archive, however
     // much of it was accepted into the pipe: that is a broken link, never
     // a success.

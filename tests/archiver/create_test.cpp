@@ -335,6 +335,36 @@ TEST_F(Create, OutputLinesAndSummaryExactly) {
               "\n\tElapsed Time: T\n");
 }
 
+// A backup that ends before it wrote anything leaves no empty archive and
+// never empties an old one; one that writes replaces the old file whole.
+TEST_F(Create, BackupThatWritesNothingLeavesTheFileAsItWas) {
+    struct { const char* label; std::vector<std::string> names; } failures[] = {
+        {"no names", {}},
+        {"only missing names", {"missing", "also-missing"}},
+    };
+    for (const auto& c : failures) {
+        SCOPED_TRACE(c.label);
+        std::vector<std::string> words = {"cvf", "new.tar"};
+        words.insert(words.end(), c.names.begin(), c.names.end());
+        run_result r = vorn(words);
+        EXPECT_EQ(r.status, 1) << r.out;
+        struct stat st {};
+        EXPECT_NE(stat("new.tar", &st), 0) << "an empty archive was left";
+
+        vorntest::write_file("old.tar", "an older archive\n");
+        words[1] = "old.tar";
+        r = vorn(words);
+        EXPECT_EQ(r.status, 1) << r.out;
+        EXPECT_EQ(vorntest::read_file("old.tar"), "an older archive\n");
+    }
+    vorntest::write_file("old.tar", pseudo_random(100000, 3));
+    vorntest::write_file("small", "small\n");
+    ASSERT_EQ(vorn({"cf", "old.tar", "small"}).status, 0);
+    archive a = read("old.tar");
+    EXPECT_EQ(a.error, "");
+    EXPECT_EQ(vorntest::read_file("old.tar").size(), 15360u) << "the old contents were not all replaced";
+}
+
 TEST_F(Create, PipeUsesRecordsOfTenBlocks) {
     mkdir("p", 0755);
     vorntest::write_file("p/f", pseudo_random(100000, 7));
