@@ -2,10 +2,16 @@
 // repaint of the top-level windows, the focus cursor.
 #include "toolkit/display.h"
 
+#include "toolkit/attrset.h"
 #include "toolkit/tlw.h"
 #include "toolkit/toolkit.h"
 
 display_state k_display;
+
+kattrset* kdisplay_ops::new_attrset(const char* scheme_name)
+{
+    return new kattrset(scheme_name);
+}
 
 int k_deliver_key(int32_t key)
 {

@@ -17,6 +17,7 @@
 
 class kpeer;
 class ui_gfx;
+class kattrset;
 
 // A colour name and its value for the back end.
 struct kcolor {
@@ -52,12 +53,18 @@ public:
     // Fills the record (a new one when null) with the name and its value.
     virtual kcolor* lookup_color(kcolor* record, const char* name) = 0;
     // Sets the terminal up and the toolkit's screen region to the whole
-    // screen; 0.
+    // screen; 0. A display that cannot run (no terminal, one too small)
+    // says why in one line on standard error, leaves the terminal as it
+    // was and answers non-zero.
     virtual int init(int argc, char** argv) = 0;
     // Keeps monochrome on a terminal without colours; 0.
     virtual int force_mono() = 0;
     // Colour pairs rebuilt, then a repaint; 0.
     virtual int setup_colors() = 0;
+    // A new colour set of a scheme, its scheme read (toolkit/attrset.h);
+    // the caller keeps it for the life of the process. A display that
+    // draws nothing makes sets without contexts.
+    virtual kattrset* new_attrset(const char* scheme_name);
 
     // A new peer of the id a widget class asks for (toolkit/peer.h); the
     // widget owns it.

@@ -53,6 +53,9 @@ constexpr int32_t down = 258, up = 259, left = 260, right = 261;
 constexpr int32_t f0 = 264;
 constexpr int32_t f(int n) { return f0 + n; }
 constexpr int32_t cancel = 355, exit = 361, help = 363;
+constexpr int32_t home = 262, backspace = 263, delete_line = 328, insert_line = 329, delete_char = 330,
+                  insert_char = 331, next_page = 338, previous_page = 339, end = 360, resize = 410;
+constexpr int32_t ctrl_c = 3, del = 127;
 constexpr int32_t ctrl(char letter) { return letter & 0x1f; }
 }  // namespace kkey
 

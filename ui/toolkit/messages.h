@@ -38,6 +38,31 @@ constexpr const char* panel_shown = "kpanel::build_interior: ixerr: shown!\n";
 constexpr const char* modal_hidden = "kwindow::become_modal(): ixerr: !shown\n";
 constexpr const char* toplevel_attached = "kTLW::attached: ixerr: called!\n";
 
+// Colour schemes and the colours file.
+constexpr const char* colors_cannot_load = "kcolorscheme: cannot load '%s'\n\r";
+constexpr const char* colors_unknown_name = "Unknown color name '%s'\n\r";
+constexpr const char* colors_not_text_mode = "Please fix kcolor!\n";
+
+// The curses display: its peer factory and the reasons it cannot start.
+constexpr const char* bad_peer_id = "NC_get_peer(): ixerr: bad peer id %d\n";
+constexpr const char* frame_peerless = "NC_get_peer(): ixerr: kframe is peerless\n";
+constexpr const char* no_terminal = "kdisplay: standard input and output are not a terminal\n";
+constexpr const char* no_term_type = "kdisplay: TERM is not set\n";
+constexpr const char* unknown_term_type = "kdisplay: unknown terminal type '%s'\n";
+constexpr const char* screen_too_small =
+    "kdisplay: the screen has %d columns and %d rows; at least %d columns and %d rows are needed\n";
+
+// Widgets: their stops, key hints and fixed texts.
+constexpr const char* textbox_no_buffer = "textbox::get_edit_buffer(): ixerr: no buffer?\n";
+constexpr const char* button_hint = "Press ENTER To Select, Use Arrows / TAB To Move";
+constexpr const char* textbox_hint = "Enter text, Ins = Toggle Insert Mode, Use Arrows / TAB To Move";
+constexpr const char* checkbox_hint = "Space = Change, Use Arrows / TAB To Move";
+constexpr const char* listbox_hint = "Use Arrows / TAB To Move";
+constexpr const char* listbox_pointer = "->";
+constexpr const char* listbox_more = "(More)";
+// The text of a peer's text objects until the widget gives its own.
+constexpr const char* peer_text = "default";
+
 }  // namespace kmsg
 
 // Writes the formatted message to standard error and ends the process with

@@ -76,6 +76,15 @@ public:
     virtual int set_border(int32_t flags) { border_ = flags; return 0; }
     // Maps a point to the peer's drawing coordinates.
     virtual int to_local(const KPoint& p, int32_t* x, int32_t* y) = 0;
+    // Where a cell given in the peer's drawing coordinates lies on the
+    // screen (the terminal cursor is placed by screen position); the same
+    // cell for a peer without a screen position of its own.
+    virtual int to_screen(int32_t x, int32_t y, int32_t* sx, int32_t* sy)
+    {
+        *sx = x;
+        *sy = y;
+        return 0;
+    }
     // Redraw border, caption and title only (EV_REFRAME).
     virtual int redraw_frame(const kdrawstate* state) = 0;
     // Drawing primitives of the drawing objects, in window coordinates.

@@ -25,7 +25,12 @@ int k_init(int argc, char** argv, kdisplay_ops* display)
     k_state.color_stack.clear();
     k_state.text_mode = 1;
     k_display.current = display;
-    display->init(argc, argv);
+    if (const int status = display->init(argc, argv)) {
+        k_display.current = nullptr;
+        k_state.display_active = 0;
+        k_state.text_mode = 0;
+        return status;
+    }
     k_load_color_schemes();
     display->setup_colors();
     k_state.current_colors = k_state.default_colors;

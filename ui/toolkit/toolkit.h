@@ -71,7 +71,9 @@ struct toolkit_state {
 extern toolkit_state k_state;
 
 // Starts the toolkit on a display: the state, the display's terminal
-// set-up (display->init), the colour sets; 0.
+// set-up (display->init), the colour sets; 0. When the display cannot
+// start, its non-zero answer, and the toolkit stays without display
+// (display_active 0: message boxes write plain lines).
 int k_init(int argc, char** argv, kdisplay_ops* display);
 // The focus ring, made when first asked for.
 kfocusring* k_focus_ring();

@@ -140,10 +140,13 @@ kpeer* recording_display::get_peer(int peer_id)
     case 12:
         return new recording_window_peer(this, name, false);
     case 1:
+        return new recording_button_peer(this, name);
     case 6:
+        return new recording_textbox_peer(this, name);
     case 9:
+        return new recording_label_peer(this, name);
     case 10:
-        return new recording_peer(this, name);
+        return new recording_checkbox_peer(this, name);
     default:
         throw std::logic_error("no peer of id " + std::to_string(peer_id));
     }
@@ -187,14 +190,53 @@ int recording_window_peer::set_screen_origin(int32_t column, int32_t row)
     return 0;
 }
 
+int recording_button_peer::set_label(const char* text)
+{
+    note(std::string("label ") + text);
+    return 0;
+}
+
+int recording_textbox_peer::attach(const char* buffer)
+{
+    note("attach");
+    return 0;
+}
+
+int recording_label_peer::set_text(const char* text)
+{
+    note(std::string("text ") + text);
+    return 0;
+}
+
+int recording_label_peer::set_colors(ui_gfx* normal, ui_gfx* focused)
+{
+    note("colors");
+    return 0;
+}
+
+int recording_label_peer::set_highlight(int flag)
+{
+    note("highlight " + std::to_string(flag));
+    return 0;
+}
+
+namespace {
+template <class Peer>
+bool rename(kpeer* peer, const std::string& name)
+{
+    auto* p = dynamic_cast<Peer*>(peer);
+    if (p != nullptr)
+        p->set_name(name);
+    return p != nullptr;
+}
+}  // namespace
+
 void name_peer(kwidget* widget, const std::string& name)
 {
     kpeer* peer = widget->get_peer();
-    if (auto* p = dynamic_cast<recording_peer*>(peer))
-        p->set_name(name);
-    else if (auto* w = dynamic_cast<recording_window_peer*>(peer))
-        w->set_name(name);
-    else
+    if (!rename<recording_peer>(peer, name) && !rename<recording_window_peer>(peer, name) &&
+        !rename<recording_button_peer>(peer, name) && !rename<recording_textbox_peer>(peer, name) &&
+        !rename<recording_checkbox_peer>(peer, name) && !rename<recording_label_peer>(peer, name))
         throw std::logic_error("widget without recording peer");
 }
 

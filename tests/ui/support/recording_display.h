@@ -18,6 +18,7 @@
 
 #include "toolkit/display.h"
 #include "toolkit/peer.h"
+#include "widgets/peers.h"
 
 class kwidget;
 
@@ -98,8 +99,33 @@ protected:
     std::string name_;
 };
 
-// The peer of a simple widget (button, text box, label, check box).
+// The peer of a simple widget of no class of its own.
 using recording_peer = logging_peer<kpeer>;
+
+// The peers of the simple widgets write what their widget tells them:
+//   "<peer> label <text>"          a button's label
+//   "<peer> attach"                a text box's buffer
+//   "<peer> text <text>"           a label's text
+//   "<peer> highlight <0|1>"       a label's highlight
+//   "<peer> colors"                a label's colours
+class recording_button_peer : public logging_peer<buttonpeer> {
+public:
+    using logging_peer::logging_peer;
+    int set_label(const char* text) override;
+};
+class recording_textbox_peer : public logging_peer<textboxpeer> {
+public:
+    using logging_peer::logging_peer;
+    int attach(const char* buffer) override;
+};
+using recording_checkbox_peer = logging_peer<checkboxpeer>;
+class recording_label_peer : public logging_peer<labelpeer> {
+public:
+    using logging_peer::logging_peer;
+    int set_text(const char* text) override;
+    int set_colors(ui_gfx* normal, ui_gfx* focused) override;
+    int set_highlight(int flag) override;
+};
 
 // The peer of a panel or window; top-level ones keep a screen origin.
 class recording_window_peer : public logging_peer<kTLWpeer> {
