@@ -291,6 +291,24 @@ TEST(UciPipes, MissingPipeIsNotCreatedByWriting)
     EXPECT_EQ(uci({"-cpipe", dir + "/plain"}).status, 1);
 }
 
+// Whoever could put another file under a pipe's name must not get a byte
+// written into it, nor have its contents taken as the answer.
+TEST(UciPipes, OnlyNamedPipesAreWrittenOrRead)
+{
+    std::string dir = make_temp_dir();
+    write_file(dir + "/plain", "Sxx");
+    ASSERT_EQ(uci({"-cpipe", dir + "/fifo"}).status, 0);
+    ASSERT_EQ(symlink((dir + "/plain").c_str(), (dir + "/to_plain").c_str()), 0);
+    ASSERT_EQ(symlink((dir + "/fifo").c_str(), (dir + "/to_fifo").c_str()), 0);
+    for (const char* name : {"/plain", "/to_plain", "/to_fifo"}) {
+        run_result w = uci({"-wpipe", dir + name, "N"});
+        EXPECT_EQ(w.status, 1) << name;
+        EXPECT_NE(w.err.find("not a named pipe"), std::string::npos) << name << w.err;
+        EXPECT_EQ(uci({"-rpipe", dir + name}).status, 1) << name;
+    }
+    EXPECT_EQ(read_file(dir + "/plain"), "Sxx");
+}
+
 TEST(UciOptions, VersionAndCommandLineErrors)
 {
     run_result r = uci({"-version"});
