@@ -1,8 +1,11 @@
 #include "changer.h"
 
 #include <cctype>
+#include <cstdio>
+#include <fstream>
 #include <ostream>
 #include <set>
+#include <sys/stat.h>
 
 #include "kvfile.h"
 #include "resmgr.h"
@@ -34,8 +37,10 @@ bool is_drive(const std::string& element) {
     return upper(element.substr(0, 2)) == "DT";
 }
 
-// The fixture entry of an element named in any letter case, or nullptr.
-std::pair<std::string, std::string>* find_element(kv_file& f, const std::string& name) {
+// The fixture entry of an element named in any letter case (a number
+// alone names that storage slot), or nullptr.
+std::pair<std::string, std::string>* find_element(kv_file& f, std::string name) {
+    if (!name.empty() && name.find_first_not_of("0123456789") == std::string::npos) name = "st" + name;
     for (auto& e : f.entries)
         if (is_element(e.first) && upper(e.first) == upper(name)) return &e;
     return nullptr;
@@ -65,6 +70,32 @@ int show(const kv_file& f, std::ostream& out) {
         computed("VC_" + upper(k) + "_FULL", v.empty() ? "0" : "1");
     }
     return 0;
+}
+
+// A drive bound to a medium file or a virtual tape gets the medium's
+// contents in or out with the move. false when that fails.
+bool move_contents(const kv_file& f, const std::string& drive, const std::string& barcode, bool into_drive,
+                   std::ostream& err) {
+    const auto file = f.get(drive + "_FILE");
+    const auto vtape = f.get(drive + "_VTAPE");
+    if (!file && !vtape) return true;
+    const std::string stored = f.get_or("MEDIA_DIR", "") + "/" + barcode;
+    struct stat st;
+    const bool have_stored = stat(stored.c_str(), &st) == 0;
+    bool ok = true;
+    if (file && into_drive)
+        ok = have_stored ? std::rename(stored.c_str(), file->c_str()) == 0 : std::ofstream(*file).good();
+    else if (file)
+        ok = stat(file->c_str(), &st) != 0 || std::rename(file->c_str(), stored.c_str()) == 0;
+    if (vtape) {
+        std::ofstream control(*vtape);
+        control << (into_drive ? (have_stored ? "load " + stored : std::string("load")) : "save " + stored);
+        control.close();
+        ok = ok && control.good();
+    }
+    if (!ok) err << "vorn.changer: cannot move the medium " << barcode << (into_drive ? " into " : " out of ")
+                 << drive << "\n";
+    return ok;
 }
 
 }  // namespace
@@ -101,6 +132,7 @@ int changer_main(const std::vector<std::string>& args, std::ostream& out, std::o
         err << "vorn.changer: no element '" << words[1] << "' in '" << changer << "'\n";
         return CHANGER_USAGE;
     }
+    if (words[0] == "un" && from->second.empty()) return 0;
     std::pair<std::string, std::string>* to = nullptr;
     if (words[0] == "mv") {
         to = find_element(f, words[2]);
@@ -124,6 +156,10 @@ int changer_main(const std::vector<std::string>& args, std::ostream& out, std::o
         return CHANGER_IMPOSSIBLE;
     }
     std::string medium = from->second;
+    if (to != from) {
+        if (is_drive(from->first) && !move_contents(f, from->first, medium, false, err)) return CHANGER_IMPOSSIBLE;
+        if (is_drive(to->first) && !move_contents(f, to->first, medium, true, err)) return CHANGER_IMPOSSIBLE;
+    }
     from->second.clear();
     to->second = medium;
     if (!write_kv_file(path, f)) {

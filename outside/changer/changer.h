@@ -13,7 +13,19 @@
 //                    st1 a storage slot, ...) and the barcode of the medium in
 //                    it; empty: the element is empty; "?": a medium without a
 //                    readable barcode. Element names are matched without
-//                    regard to letter case.
+//                    regard to letter case; in commands a number alone
+//                    names the storage slot (3 is st3).
+//   MEDIA_DIR=<dir>  media outside the drives are the files <dir>/<barcode>
+//   <drive>_FILE=<path>
+//                    the drive (dt0_FILE, in the drive's letter case) holds
+//                    its medium as the file path: a medium moved in is
+//                    renamed from MEDIA_DIR to path (an empty file for a
+//                    medium that has none yet), one moved out is renamed
+//                    back
+//   <drive>_VTAPE=<control file>
+//                    the drive is a virtual tape: a medium moved in is
+//                    loaded ("load <MEDIA_DIR>/<barcode>", "load" for a new
+//                    one), one moved out is saved there first
 //
 // Commands:
 //   [-terse] show changer   VC_BCSUPPORT, VC_DT (number of drive elements) and
@@ -21,7 +33,8 @@
 //                           and VC_E_FULL (1/0), E in capitals (VC_DT0_PVT)
 //   mv from to changer      moves the medium; from must be full, to empty
 //   un element changer      moves a drive's medium to the first empty
-//                           element that is not a drive
+//                           element that is not a drive; an empty drive
+//                           has nothing to unload (done)
 // Every command is appended to the fixture's path followed by ".log"; the
 // element contents are written back to the fixture.
 //

@@ -3,6 +3,8 @@
 // command, state kept in files between them.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
@@ -223,11 +225,35 @@ TEST(ChangerStandin, ShowsAndMovesMedia) {
     EXPECT_EQ(changer({"un", "DT0", "c1"}).status, 0);         // to the first empty slot, st1
     EXPECT_EQ(changer({"mv", "st2", "dt0", "c1"}).status, 0);
     EXPECT_EQ(changer({"mv", "st9", "dt0", "c1"}).status, 2);
-    EXPECT_EQ(changer({"un", "dt1", "c1"}).status, 1);  // drive is empty
+    EXPECT_EQ(changer({"un", "dt1", "c1"}).status, 0);  // drive is empty: nothing to unload
     r = changer({"-terse", "show", "c1"});
     EXPECT_TRUE(has_line(r.out, "VC_DT0_PVT=\"VOL002\"")) << r.out;
     EXPECT_TRUE(has_line(r.out, "VC_ST1_PVT=\"VOL001\"")) << r.out;
     EXPECT_TRUE(has_line(r.out, "VC_ST2_FULL=\"0\"")) << r.out;
     EXPECT_EQ(changer({"-terse", "show", "nochanger"}).status, 23);
     EXPECT_EQ(changer({"spin", "c1"}).status, 2);
+}
+
+// Drives bound to a medium file or a virtual tape's control file get the
+// medium's contents with the move; a slot number names a storage slot.
+TEST(ChangerStandin, BoundDrivesTakeTheMediumWithThem) {
+    sh("rm -rf /tmp/media && mkdir -p /tmp/media");
+    write_file("/tmp/media/VOL1", "first volume");
+    device("c2", "MEDIA_DIR=/tmp/media\ndt0=\ndt0_FILE=/tmp/drive.img\ndt1=\ndt1_VTAPE=/tmp/control\n"
+                 "st1=VOL1\nst2=VOL2\n");
+    ASSERT_EQ(changer({"mv", "1", "dt0", "c2"}).status, 0);
+    EXPECT_EQ(read_file("/tmp/drive.img"), "first volume");
+    EXPECT_EQ(access("/tmp/media/VOL1", F_OK), -1);
+    write_file("/tmp/drive.img", "first volume, written");
+    ASSERT_EQ(changer({"mv", "dt0", "st1", "c2"}).status, 0);
+    EXPECT_EQ(read_file("/tmp/media/VOL1"), "first volume, written");
+    EXPECT_EQ(access("/tmp/drive.img", F_OK), -1);
+    ASSERT_EQ(changer({"mv", "st2", "dt0", "c2"}).status, 0);  // a new medium: an empty file
+    EXPECT_EQ(access("/tmp/drive.img", F_OK), 0);
+    EXPECT_EQ(read_file("/tmp/drive.img"), "");
+
+    ASSERT_EQ(changer({"mv", "st1", "dt1", "c2"}).status, 0);
+    EXPECT_EQ(read_file("/tmp/control"), "load /tmp/media/VOL1");
+    ASSERT_EQ(changer({"un", "dt1", "c2"}).status, 0);
+    EXPECT_EQ(read_file("/tmp/control"), "save /tmp/media/VOL1");
 }
