@@ -168,6 +168,62 @@ public:
     // and one of its names is ".", or one of its names is "/".
     bool include_list_covers_root();
 
+    // --- Running the archiver (jobs/run/run.h) ---
+    // Hands one event to the callback, or answers it as console_answer
+    // does without one. A volume request is read before the call and
+    // answered after it; the summary block is added to the summary.
+    int deliver_event(op_event* event);
+    // The answer of a missing callback: texts and questions go to the
+    // console stream, a question's answer is read from standard input. 0.
+    int console_answer(op_event* event);
+    // The operation line of the operator log, with the run's code.
+    void log_line(int code);
+    friend int run_operation(archop* op, const char* command);
+    friend class output_parser;
+
+    // --- Volume changes (jobs/volume/volume.h) ---
+    // SWITCH_VOL_CMD into the environment record.
+    void set_switch_vol_cmd(pconfig* env);
+    // The two halves of a volume request around the callback's call in
+    // deliver_event: the request byte read and the media released (the
+    // request state), then the new media and the answer (the result).
+    int begin_volume_request(op_event* event);
+    int finish_volume_request(int state, int result);
+    // The descriptors of both volume pipes: 0, or 1 with the reason logged
+    // and in the error record.
+    int open_pipes();
+    int close_pipes();
+    // Reads one request, releases the media and answers 'F' on a failure:
+    // the request state (129, 9, 25, 33, 49, or 67 when still to answer).
+    int answer_request();
+    // Validates and prepares the next media, with Retry/Abort questions:
+    // 0, or 53.
+    int get_new_media(int kind);
+    // Retry (0) or give up (1) after a refused medium; keep: the text
+    // travels with the next manual-load request.
+    int ask_retry(int keep);
+    // Gets a medium into the slot's drive, through the changer or by hand:
+    // 0, or 1 with the reason as the error detail.
+    int load_medium(int slot);
+    // Empties a changer's drive (drive nullptr: the primary resource's)
+    // into slot (nullptr: where the changer likes): 0 or 1.
+    int unload_medium(const char* drive, const char* slot);
+
+    // --- Media of a run (jobs/volume/media.h) ---
+    // -1 a medium could not be loaded, 0 accepted, 1 refused.
+    int validate_media();
+    int configure_medium(int slot);
+    // Opens the devices and writes the labels; counts the volumes: 0 or 1.
+    int prepare_media();
+    // Closes the devices after a volume: 0 or 1.
+    int release_media();
+    friend int done_with_medium(archop* op, int slot);
+    int start_access(int slot);
+    int end_access(int slot);
+    int read_label(int slot, archive_label& label);
+    void eject(int slot);
+    int rewind(int slot);
+
     // --- Accessors ---
     void set_machine(const char* name);
     const char* get_machine() const { return machine_.c_str(); }
@@ -215,6 +271,11 @@ public:
     void set_master_backup(int flag) { master_backup_ = flag != 0; }
 
 protected:
+    // --- The archiver's output parsers, slot 13 of the leaves (jobs/run) ---
+    int parse_backup_output(const char* line);
+    int parse_listing_output(const char* line);
+    int parse_restore_output(const char* line);
+
     // --- Steps of perform ---
     int finish(int code);
     // The domain's script with word "begin" or "end": 0, or 1 when it failed.
@@ -238,6 +299,9 @@ protected:
     int volume_count_ = 0;
     std::string rpipe_path_, wpipe_path_;
     int rpipe_fd_ = -1, wpipe_fd_ = -1;
+    // The archiver's output while it runs (-1 otherwise): a volume request
+    // stops waiting for its byte once every writer of it is gone.
+    int output_fd_ = -1;
     int preserve_atime_ = 0;
     int mount_exclusions_ = 0;
     pconfig* env_ = nullptr;

@@ -12,11 +12,34 @@
 
 using namespace archop_text;
 
+namespace {
+
+// The pipes carry the answer "the next volume is in place": nobody but the
+// operation's user may be able to put another file under their names. A
+// missing directory is made for that user alone.
+bool private_directory(const std::string& dir) {
+    if (dir.empty()) return false;
+    struct stat st;
+    if (lstat(dir.c_str(), &st) != 0) {
+        if (mkdir(dir.c_str(), 0700) != 0 || lstat(dir.c_str(), &st) != 0) return false;
+    }
+    if (!S_ISDIR(st.st_mode) || (st.st_uid != geteuid() && st.st_uid != 0)) return false;
+    return (st.st_mode & (S_IWGRP | S_IWOTH)) == 0 || (st.st_mode & S_ISVTX) != 0;
+}
+
+}  // namespace
+
 int archop::make_pipes() {
     init_base_config();
     vorn_vars* local = vorn_vars::get_vorn_vars(nullptr);
     const std::string dir = local != nullptr && local->get_vornpipe() != nullptr ? local->get_vornpipe() : "";
     pconfig::free_pconfig(local);
+    if (!private_directory(dir)) {
+        vtrace(TRACE_ALWAYS, UNSAFE_PIPE_DIRECTORY, dir.c_str());
+        rpipe_path_.clear();
+        wpipe_path_.clear();
+        return 1;
+    }
     const int pid = static_cast<int>(getpid());
     rpipe_path_ = format_text(READ_PIPE, dir.c_str(), pid);
     wpipe_path_ = format_text(WRITE_PIPE, dir.c_str(), pid);

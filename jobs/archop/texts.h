@@ -62,6 +62,7 @@ inline constexpr char READ_PIPE[] = "%s/%d.r";
 inline constexpr char WRITE_PIPE[] = "%s/%d.w";
 inline constexpr char TRACE_RPIPE[] = "Creating rpipe: '%s'";
 inline constexpr char TRACE_WPIPE[] = "Creating wpipe: '%s'";
+inline constexpr char UNSAFE_PIPE_DIRECTORY[] = "vcmd::cvp: pipe directory '%s' is missing or open to other users";
 inline constexpr char RPIPE_FAILED[] = "vcmd::cvp: Creating rpipe failed";
 inline constexpr char WPIPE_FAILED[] = "vcmd::cvp: Creating wpipe failed";
 inline constexpr char NO_OVERFLOW_WITH_CHANGER[] = "Overflow Resource Not Allowed";
