@@ -1,0 +1,117 @@
+// Every text vorn.install prints, shows on a page or writes into a file it
+// makes. Texts of pages begin with "\c" where a line is centred. printf
+// formats are named with their arguments.
+#pragma once
+
+namespace msg {
+
+// Release of the suite this installer installs.
+extern const char* const RELEASE;         // "01.02.04"
+extern const char* const RELEASE_SERIES;  // the first six characters of RELEASE
+
+// Command line and top-level order.
+extern const char* const TRACKING_MISMATCH;  // the tracking check's text
+extern const char* const NO_FULL_SCREEN;
+extern const char* const MAIN_WINDOW_TITLE;
+extern const char* const MAIN_WINDOW_NOTICE;
+extern const char* const WAIT_LABEL;
+extern const char* const AUTODETECT_LABEL;
+
+// Step sequence.
+extern const char* const WELCOME_TERSE;
+extern const char* const WELCOME_PAGE;
+extern const char* const ROOT_REQUIRED_TERSE;
+extern const char* const ROOT_REQUIRED_PAGE;
+extern const char* const CLOSING_TERSE;
+extern const char* const CLOSING_PAGE;
+
+// Install operations.
+extern const char* const RUNNING;  // command
+extern const char* const CHECKING_OLD_VERSIONS;
+extern const char* const VERY_OLD_VERSION_TERSE;
+extern const char* const VERY_OLD_VERSION_PAGE;
+extern const char* const REMOVE_PREVIOUS_VERSION;
+extern const char* const ABORT_INSTALLATION;
+extern const char* const REMOVAL_FAILED_TERSE;
+extern const char* const REMOVAL_FAILED_PAGE;
+extern const char* const REMOVAL_FAILED_LOG;  // exit status
+extern const char* const UPGRADE_PROCEEDING;
+extern const char* const LAST_CHANCE_PAGE;
+extern const char* const BACKING_UP_CFG;
+extern const char* const UPDATING_CFG_FILES;
+extern const char* const RUNNING_SETUP_SCRIPT;
+extern const char* const INIT_RETURNED;  // status
+extern const char* const INSTALL_FAILED_PAGE;
+extern const char* const INSTALL_FAILED_TERSE;
+extern const char* const FAILED_EXIT_CODE;  // status
+extern const char* const EXTRACTION_FAILED_LOG;  // status
+extern const char* const BOOTSTRAP_FAILED_LOG;   // path
+extern const char* const RESCUE_IMAGES_REMOVED_PAGE;
+extern const char* const MANUAL_LARGE_FILE;
+extern const char* const PREVIOUS_LARGE_FILE;
+extern const char* const DEFAULT_LARGE_FILE;
+extern const char* const CHOOSER_PROMPT;
+extern const char* const RERUNNING;
+extern const char* const RERUN_FAILED;  // program path
+extern const char* const VORNMENU_NOT_FOUND_LOG;
+extern const char* const VORNMENU_NOT_FOUND_TERSE;
+extern const char* const VORNMENU_ALREADY_REPLACED;
+extern const char* const CANNOT_LINK;    // path
+extern const char* const CANNOT_UNLINK;  // path
+extern const char* const CANNOT_WRITE_WRAPPER;  // path
+extern const char* const MENU_WRAPPER_SCRIPT;
+
+// Install info and the installed-version marker.
+extern const char* const MWII_FROM_STAGE2;  // exit status
+extern const char* const MWII_VERSION;      // record version
+extern const char* const MWII_WRITING;      // largefile field
+extern const char* const INSTALL_INFO_DAMAGED;  // path
+extern const char* const TRACKING_TEXT;  // current mode, previous mode
+extern const char* const CHECKING_LEGACY_LOGS;
+
+// Configuration merge; each a trace line on standard error.
+extern const char* const PCMERGE_ENTERING;
+extern const char* const PCMERGE_SHOW_ORDER;
+extern const char* const PCMERGE_ORDER;  // text
+extern const char* const PCMERGE_ORDER_TEXT;
+extern const char* const PCMERGE_BACK_FROM_ORDER;
+extern const char* const PCMERGE_GETTING;  // index, count
+extern const char* const PCMERGE_GOT;      // index
+extern const char* const PCMERGE_PCID;     // id
+extern const char* const PCMERGE_SRC;      // object address, id
+extern const char* const PCMERGE_DOMAIN;
+extern const char* const PCMERGE_STARTING;
+extern const char* const PCMERGE_NOT_DESTROYING;
+extern const char* const PCMERGE_NOT_FREEING;
+extern const char* const PCMERGE_DONE;
+extern const char* const MERGE_ENTERING;       // id
+extern const char* const MERGE_BUF;            // live id
+extern const char* const MERGE_INSTANTIATED;   // object address
+extern const char* const MERGE_INSTANTIATED_ORIGINAL;  // original id, object address
+extern const char* const MERGE_SKIPPING;       // name
+extern const char* const MERGE_UPDATED;        // name, old, new
+extern const char* const MERGE_COPIED_ORIG;    // name, old, new
+extern const char* const MERGE_SRC_PCID;       // id
+extern const char* const MERGE_ABOUT_TO_COMMIT;  // id
+extern const char* const MERGE_COPY;           // "from -> to"
+extern const char* const MERGE_COPY_FAILED;    // from, to, reason
+extern const char* const MERGE_DONE;
+extern const char* const MERGE_NULL;
+extern const char* const DIP_GETTING;        // index, count
+extern const char* const DIP_GOT;            // index
+extern const char* const DIP_GOT_ID;         // id
+extern const char* const DIP_GETTING_ID;     // id
+extern const char* const DIP_DESTROYING;
+
+// Bootstrap configuration file: its text, a printf format taking the
+// machine name (escaped for double quotes), the expr program and the
+// suite's directory.
+extern const char* const BOOTSTRAP_TEXT;
+
+// Legacy schedule conversion.
+extern const char* const LEGACY_CRONTAB_KEPT;    // path
+extern const char* const LEGACY_CRONTAB_UNKEPT;  // path, reason
+extern const char* const LEGACY_SAVE_FAILED;     // id
+extern const char* const LEGACY_BAD_NAME;        // name
+
+}  // namespace msg
