@@ -243,6 +243,13 @@ decoded_header decode_header(const unsigned char* block) {
     d.type = static_cast<char>(block[hdr::type]);
     d.continues = f.extent_no < f.extent_count;
 
+    if (std::memcmp(block + hdr::posix_magic, hdr::posix_magic_text, sizeof hdr::posix_magic_text) == 0) {
+        std::string prefix = bounded_text(block + hdr::posix_prefix, hdr::posix_prefix_len);
+        d.name = bounded_text(block + hdr::name, hdr::name_len);
+        if (!prefix.empty()) d.name = prefix + "/" + d.name;
+        if (d.type != '\0') d.link = bounded_text(block + hdr::link, hdr::link_len);
+        return d;
+    }
     if (block[hdr::name + hdr::name_len - 1] != '\0')
         d.name = bounded_text(block + hdr::name, hdr::name_len) + bounded_text(block + hdr::name2, hdr::name2_len);
     else

@@ -33,6 +33,13 @@ constexpr std::size_t devminor = 337, devminor_len = 8;          // "%07lo"
 constexpr std::size_t name2 = 368, name2_len = 70;               // name characters 101-170
 constexpr std::size_t link2 = 440, link2_len = 70;               // link characters 101-170
 
+// Headers of other tar programs in the POSIX form carry "ustar" and a NUL
+// where this archiver keeps its extent numbers, and the head of a long name
+// in a prefix field (the name is prefix "/" name); no second name fields.
+constexpr std::size_t posix_magic = 257;
+constexpr char posix_magic_text[] = "ustar";   // with its NUL: 6 bytes
+constexpr std::size_t posix_prefix = 345, posix_prefix_len = 155;
+
 // Long names of 171 to 400 characters are scattered over these pieces, in
 // this order; flags then holds long_name_flag.
 struct piece { std::size_t offset, length; };

@@ -272,6 +272,19 @@ TEST_F(Restore, MembersOfUnknownTypesAreReportedNotWritten) {
     }
 }
 
+// The POSIX form of other tar programs keeps the head of a long name in a
+// prefix field: the member restores under its whole name, not its tail.
+TEST_F(Restore, PosixHeadersGiveTheWholeLongName) {
+    std::string deep = "p/" + std::string(60, 'd') + "/" + std::string(60, 'e');
+    std::string file = deep + "/" + std::string(90, 'f');
+    must("mkdir -p " + deep + " && echo deep >" + file + " && ln -s " + std::string(90, 'f') + " " + deep + "/link");
+    must("mkdir out && tar --format=ustar -cf a.tar p");
+    run_result r = vorn({"xf", "a.tar", "-zWHERE=out"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(read_file("out/" + file), "deep\n");
+    EXPECT_EQ(snapshot("out/p"), snapshot("p"));
+}
+
 TEST_F(Restore, VolumesChangedByScript) {
     write_file("f1", pseudo_random(150000, 1));
     write_file("f2", pseudo_random(90000, 2));
