@@ -138,3 +138,24 @@ TEST(InstallOptions, NextStageDropsEveryStage2)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(InstallOptions, FailedReExecutionEndsWithOne)
+{
+    testing::internal::CaptureStdout();
+    const int status = in_child([] {
+        setenv("RootDir", "/tmp/no-installation-here", 1);
+        install_state state;
+        state.saved_args = {"vorn.install", "-terse", "-stage2", "/tmp/dist.tar"};
+        rerun_installer(state, "-install");
+        return 0;
+    });
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(out.find("An error has occured installing Vornsafe.  Please run\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("Command was: '/tmp/no-installation-here/usr/lib/vorn/bin/vorn.install'\n"), std::string::npos)
+        << out;
+}
+
+}  // namespace
