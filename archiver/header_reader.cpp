@@ -84,6 +84,53 @@ int read_next_header() {
     }
 }
 
+namespace {
+
+// The largest step a seek is asked to make: far beyond any medium, well
+// inside off_t.
+constexpr unsigned long long max_seek_blocks = 1ULL << 40;
+
+// Whole records on a file or a block device are passed over with lseek,
+// whatever key letter n says; a tape (which answers a seek without moving),
+// a pipe and an outside command's stream are read. Returns the blocks
+// passed: fewer when the medium ends first (the rest lies on the next
+// volume, or is cut off; the medium's last record is left to be read), -1
+// when the device cannot seek. A failing seek is reported only where n
+// asked for seeking; otherwise the blocks are read instead.
+long long seek_over(unsigned long long blocks) {
+    if (!g_vol.device_seeks || blocks > max_seek_blocks) return -1;
+    device& dev = *g_vol.dev;
+    if (g_vol.medium_end < 0) {
+        off_t here = dev.seek(0, SEEK_CUR);
+        off_t end = here < 0 ? -1 : dev.seek(0, SEEK_END);
+        if (end < 0 || dev.seek(here, SEEK_SET) != here) return -1;
+        g_vol.medium_end = end;
+    }
+    off_t at = dev.seek(static_cast<off_t>(blocks * hdr::block_size), SEEK_CUR);
+    if (at >= 0 && at > g_vol.medium_end) {
+        // The data runs on beyond this medium (onto the next volume, or it
+        // is cut off): the whole records up to its end are passed, and the
+        // last one is read, with what reading says of a short record.
+        off_t from = at - static_cast<off_t>(blocks * hdr::block_size);
+        off_t record = static_cast<off_t>(g_vol.record_bytes);
+        off_t whole = g_vol.medium_end > from ? (g_vol.medium_end - from) / record * record : 0;
+        at = dev.seek(from + whole, SEEK_SET);
+        blocks = static_cast<unsigned long long>(whole) / hdr::block_size;
+    }
+    if (at >= 0) {
+        g_vol.written_this_volume += blocks;
+        if (!g_vol.unlimited) g_vol.room_left -= blocks;
+        return static_cast<long long>(blocks);
+    }
+    if (g_run.seeking) {
+        set_exit_code(12);
+        error_message("%s", msg::cannot_skip);
+    }
+    return -1;
+}
+
+}  // namespace
+
 void skip_member_data() {
     unsigned long long left = g_read.data_blocks;
     g_read.data_blocks = 0;
@@ -97,6 +144,7 @@ void skip_member_data() {
         return;
     }
     const unsigned factor = g_run.blocking_factor;
+    bool seeks = true;   // until a seek fails
     while (left > 0) {
         unsigned in_record = g_vol.next_block <= factor ? factor - g_vol.next_block + 1 : 0;
         if (in_record > 0) {
@@ -106,18 +154,15 @@ void skip_member_data() {
             left -= step;
             continue;
         }
-        if (g_run.seeking && g_vol.device_seeks && left >= factor &&
-            (g_vol.unlimited || g_vol.room_left >= (left / factor) * factor)) {
-            unsigned long long records = left / factor;
-            off_t by = static_cast<off_t>(records * g_vol.record_bytes);
-            if (g_vol.dev->seek(by, SEEK_CUR) < 0) {
-                set_exit_code(12);
-                error_message("%s", msg::cannot_skip);
-            } else {
-                g_vol.written_this_volume += records * factor;
-                if (!g_vol.unlimited) g_vol.room_left -= records * factor;
-                left -= records * factor;
-            }
+        // Whole records are passed, so that the records read are those
+        // reading every record would meet (a damaged record tells the same).
+        unsigned long long by = (left / factor) * factor;
+        if (seeks && by > 0 && (g_vol.unlimited || g_vol.room_left >= by)) {
+            long long passed = seek_over(by);
+            if (passed < 0)
+                seeks = false;
+            else
+                left -= static_cast<unsigned long long>(passed);
         }
         if (left == 0) break;
         read_record();

@@ -444,6 +444,7 @@ void open_volume(const std::string& name, int flags) {
     }
     g_vol.char_device = dev->is_char_device();
     g_vol.device_seeks = dev->can_seek();
+    g_vol.medium_end = -1;
     g_vol.truncate_pending = (flags & O_TRUNC) && dev->is_regular_file();
     g_vol.created_file = g_vol.truncate_pending && !existed;
     g_vol.dev = std::move(dev);

@@ -33,6 +33,7 @@ struct volume_state {
     bool char_device = false;
     bool pipe_archive = false;
     bool device_seeks = false;              // the open device really seeks
+    long long medium_end = -1;              // bytes on the seeking medium being read; -1 not yet known
 
     unsigned long long room_left = 0;       // blocks
     bool unlimited = true;
