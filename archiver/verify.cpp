@@ -78,6 +78,19 @@ ssize_t read_full(int fd, unsigned char* buf, std::size_t n) {
     return static_cast<ssize_t>(got);
 }
 
+// Where the first n bytes of a and b first differ, n when they are equal:
+// whole spans compared with memcmp, the exact byte looked for only inside
+// the piece that differs.
+std::size_t first_difference(const unsigned char* a, const unsigned char* b, std::size_t n) {
+    constexpr std::size_t piece = 4096;
+    for (std::size_t at = 0; at < n; at += piece) {
+        std::size_t len = std::min(piece, n - at);
+        if (std::memcmp(a + at, b + at, len) != 0)
+            return at + static_cast<std::size_t>(std::mismatch(a + at, a + at + len, b + at).first - (a + at));
+    }
+    return n;
+}
+
 // The decoded bytes of a compressed member against the disk file.
 class compare_output : public lzw::output {
 public:
@@ -99,9 +112,8 @@ public:
             }
             std::size_t take = std::min(n, len_ - pos_);
             if (!found_) {
-                const unsigned char* a = buf_.data() + pos_;
-                auto mismatch = std::mismatch(data, data + take, a);
-                if (mismatch.first != data + take) difference(offset_ + static_cast<std::size_t>(mismatch.first - data));
+                std::size_t at = first_difference(data, buf_.data() + pos_, take);
+                if (at < take) difference(offset_ + at);
             }
             pos_ += take;
             offset_ += take;
@@ -208,8 +220,7 @@ int verify_plain(int fd, const std::string& name) {
         }
         std::size_t have = static_cast<std::size_t>(got);
         if (!differs) {
-            auto mismatch = std::mismatch(span, span + have, on_disk);
-            std::size_t at = static_cast<std::size_t>(mismatch.first - span);
+            std::size_t at = first_difference(span, on_disk, have);
             if (at < have) {
                 differs = true;
                 g_flags.byte_diff = true;

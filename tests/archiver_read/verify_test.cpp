@@ -41,20 +41,32 @@ TEST_F(Verify, UnchangedTreePasses) {
 }
 
 TEST_F(Verify, FlippedByteFailsWithItsKilobyte) {
-    std::string data = read_file("src/big.bin");
-    data[2999] ^= 1;   // the 3,000th byte
-    write_file("src/big.bin", data);
-    must("touch -d @1600000000 src/big.bin");
-    run_result r = verify();
-    EXPECT_EQ(r.status, 14) << r.out;
-    EXPECT_NE(r.out.find(", 586 blocks  <!Byte>\n"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("\t 1 file failed verification!!\n"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("\t See the file: '" + dir + "/changes' for details\n"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("\t Byte by Byte Verification FAILED!!\n"), std::string::npos) << r.out;
-    std::string changes = read_file(dir + "/changes");
-    // Of the three names of the inode, the one archived with the data is compared.
-    EXPECT_NE(changes.find(", 586 blocks <!Byte>\n\t==> Bytes differ at kilobyte 3\n"), std::string::npos)
-        << changes;
+    // The kilobyte is where the 512-byte block holding the byte ends (the
+    // file's end for its last block), rounded up.
+    const struct {
+        std::size_t byte;
+        const char* kilobyte;
+    } flips[] = {{2999, "3"}, {0, "1"}, {4196, "5"}, {20000, "20"}, {299999, "293"}};
+    const std::string original = read_file("src/big.bin");
+    for (const auto& flip : flips) {
+        SCOPED_TRACE(flip.byte);
+        std::string data = original;
+        data[flip.byte] ^= 1;
+        write_file("src/big.bin", data);
+        must("touch -d @1600000000 src/big.bin");
+        run_result r = verify();
+        EXPECT_EQ(r.status, 14) << r.out;
+        EXPECT_NE(r.out.find(", 586 blocks  <!Byte>\n"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("\t 1 file failed verification!!\n"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("\t See the file: '" + dir + "/changes' for details\n"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("\t Byte by Byte Verification FAILED!!\n"), std::string::npos) << r.out;
+        std::string changes = read_file(dir + "/changes");
+        // Of the three names of the inode, the one archived with the data is compared.
+        EXPECT_NE(changes.find(std::string(", 586 blocks <!Byte>\n\t==> Bytes differ at kilobyte ") + flip.kilobyte +
+                               "\n"),
+                  std::string::npos)
+            << changes;
+    }
 }
 
 TEST_F(Verify, ChangeReportOfEveryKind) {
