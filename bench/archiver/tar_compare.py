@@ -279,7 +279,12 @@ def main():
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         if bsdtar:
             subprocess.run("bsdtar -cf b.tar tree", shell=True, cwd=cwd, check=True)
+    def warm_archives():
+        warm(tree)
+        subprocess.run("cat v.tar g.tar %s > /dev/null" % ("b.tar" if bsdtar else ""), shell=True, cwd=cwd)
+
     if want("list"):
+        warm_archives()
         row = run_row("list names", three("tf", "%s tf v.tar" % vorn, "tar -tf g.tar", "bsdtar -tf b.tar"),
                       cwd, a.runs, fifo)
         ratios(row, "tf")
@@ -299,10 +304,12 @@ def main():
                       "cd out && bsdtar -xf ../b.tar")
         for c in cases:
             c.before = clean
+        warm_archives()
         row = run_row("extract into an empty directory", cases, cwd, a.runs, fifo)
         ratios(row, "xf")
         clean()
     if want("verify"):
+        warm_archives()
         row = run_row("verify against the tree", [Case("vorn TTf", "%s TTf v.tar" % vorn),
                                                   Case("GNU tar -df", "tar -df g.tar")], cwd, a.runs, fifo)
         ratio(row, "vorn TTf", "GNU tar -df")
@@ -311,7 +318,9 @@ def main():
             warm(os.path.join(a.dir, p))
         row = run_row("member compression (%s)" % part,
                       [Case("vorn cnf", "%s cnf v.tar %s" % (vorn, part)),
-                       Case("GNU tar | compress -b13", "tar -cf - %s | compress -b13 > g.tar.Z" % part)],
+                       # compress ends with 2 when the output is no smaller.
+                       Case("GNU tar | compress -b13",
+                            "tar -cf - %s | (compress -b13 > g.tar.Z; test $? -le 2)" % part)],
                       cwd, a.runs, fifo)
         ratio(row, "vorn cnf", "GNU tar | compress -b13")
     if want("S"):
