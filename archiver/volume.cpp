@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,6 +49,10 @@ void swap_pairs(unsigned char* p, std::size_t n) {
 ssize_t transfer(bool writing, unsigned char* data, std::size_t n) {
     device& dev = *g_vol.dev;
     if (dev.is_regular_file()) return writing ? dev.write(data, n) : dev.read(data, n);
+    // A device that is ready takes or gives at once (a signal can then only
+    // cut a write short, which the caller continues): no wait to end.
+    struct pollfd ready = {dev.descriptor(), static_cast<short>(writing ? POLLOUT : POLLIN), 0};
+    if (!signal_pending() && poll(&ready, 1, 0) == 1) return writing ? dev.write(data, n) : dev.read(data, n);
     g_vol.in_transfer = true;
     ssize_t r = interruptible([&] { return writing ? dev.write(data, n) : dev.read(data, n); });
     g_vol.in_transfer = false;
