@@ -12,6 +12,8 @@
 //   sleep MS
 //   wait-file PATH    waits until PATH exists
 //   hang              waits for a signal for ever
+//   pid FILE          writes its process id into FILE
+//   die               ends by SIGKILL
 //   exit N
 // The end of the script exits with 0.
 #include <fcntl.h>
@@ -114,6 +116,10 @@ int main(int argc, char** argv) {
             usleep(static_cast<useconds_t>(std::stol(rest) * 1000));
         } else if (word == "wait-file") {
             while (access(rest.c_str(), F_OK) != 0) usleep(20000);
+        } else if (word == "pid") {
+            std::ofstream(rest) << getpid() << "\n";
+        } else if (word == "die") {
+            raise(SIGKILL);
         } else if (word == "hang") {
             for (;;) pause();
         } else if (word == "exit") {

@@ -58,6 +58,7 @@ public:
         media_accepted_ = 0;
     }
 
+    int configure_changer() { return config_changer(); }
     op_error& error() { return *error_; }
     std::string error_text() const { return error_->joined(); }
     using archop::callback_mode_;
