@@ -93,7 +93,9 @@ TEST_F(Media, APreparationCountsAVolumePerResource) {
     for (bool overflow : {false, true}) {
         test_leaf op(OP_KIND_VERIFY);
         ASSERT_EQ(op.set_resource(file_drive("f0", "/tmp/f0.vorn"), 0), 0);
-        if (overflow) ASSERT_EQ(op.set_resource(file_drive("f1", "/tmp/f1.vorn"), 1), 0);
+        if (overflow) {
+            ASSERT_EQ(op.set_resource(file_drive("f1", "/tmp/f1.vorn"), 1), 0);
+        }
         op.begin_run(record_event);
         for (int round = 1; round <= 2; ++round) {
             ASSERT_EQ(op.validate_media(), 0) << op.error_text();
