@@ -83,6 +83,10 @@ public:
     // be started, -1 when the machine is unusable.
     int run_remote(const char* machine, const std::string& command);
 
+    // Closes the pipe to the command's standard input, so that it sees the
+    // end of its input; its output stays open for reading.
+    void close_input();
+
     // Ends the current command. kill_mode 0 reads and discards the rest of
     // its output and waits; 1 sends SIGTERM to its process group, any other
     // value SIGKILL. Unless skip_group, returns only when every process of

@@ -189,18 +189,23 @@ int unicmd::run(const char* machine, const std::string& command, int* handed_fd_
     return 0;
 }
 
-int unicmd::wait(int kill_mode, bool skip_group)
+void unicmd::close_input()
 {
-    vtrace(TRACE_RUNNER, "UCI: entering wait, %d %d", kill_mode, skip_group ? 1 : 0);
-    if (machine_unusable_ || pid_ == 0)
-        return -1;
-
     if (to_command_ != nullptr)
         fclose(to_command_);
     else if (stdin_fd_ >= 0)
         close(stdin_fd_);
     to_command_ = nullptr;
     stdin_fd_ = -1;
+}
+
+int unicmd::wait(int kill_mode, bool skip_group)
+{
+    vtrace(TRACE_RUNNER, "UCI: entering wait, %d %d", kill_mode, skip_group ? 1 : 0);
+    if (machine_unusable_ || pid_ == 0)
+        return -1;
+
+    close_input();
 
     if (kill_mode == 1) {
         kill(-pid_, SIGTERM);

@@ -32,27 +32,29 @@ protected:
         return true;
     }
 
-    // Waits (up to a minute) until the record file holds text.
-    static bool record_holds(const std::string& name, const std::string& text)
+    // Waits (up to a minute) until the record of name asks question and its
+    // pipe is there.
+    static bool question_up(const std::string& name, const std::string& question)
     {
         for (int i = 0; i < 600; ++i) {
-            if (vorntest::read_file(vorntest::user_record_file(std::string("asyncn/") + name)).find(text) !=
-                std::string::npos)
+            const std::string file = vorntest::read_file(vorntest::user_record_file("asyncn/" + name));
+            if (file.find("ASYNCN_STATUS=\"" + question + "\"\n") != std::string::npos &&
+                file.find("ASYNCN_NOTIFYRQ=YES\n") != std::string::npos && is_fifo(PIPES + "/" + name + ".wpipe"))
                 return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
         return false;
     }
 
-    // A child that asks on the nexus of name and waits: exit 0 for a yes,
-    // 1 for a no, 2 when the wait failed.
-    static pid_t start_waiter(const std::string& name)
+    // A child that asks question on the nexus of name and waits: exit 0 for
+    // a yes, 1 for a no, 2 when the wait failed.
+    static pid_t start_waiter(const std::string& name, const std::string& question = "Insert volume 2 in tape0")
     {
         pid_t child = fork();
         if (child == 0) {
             alarm(240);
             async_nexus* n = async_nexus::get_async_nexus(name.c_str());
-            if (n->ask("Insert volume 2 in tape0", "Continue (Media Ready)", "Abort") != 0)
+            if (n->ask(question.c_str(), "Continue (Media Ready)", "Abort") != 0)
                 _exit(3);
             if (n->wait_for_notification() != 0)
                 _exit(2);
@@ -124,13 +126,14 @@ TEST_F(Nexus, PipeDirectoryOthersMayWriteGetsNoPipe)
 TEST_F(Nexus, WaitingChildGetsTheAnswer)
 {
     for (const bool yes : {true, false}) {
-        pid_t child = start_waiter("nightly");
-        ASSERT_TRUE(record_holds("nightly", "ASYNCN_NOTIFYRQ=YES"));
+        const std::string question = std::string("Insert volume ") + (yes ? "2" : "3") + " in tape0";
+        pid_t child = start_waiter("nightly", question);
+        ASSERT_TRUE(question_up("nightly", question));
         async_nexus* answering = async_nexus::get_async_nexus("nightly");
         EXPECT_EQ(answering->answer(yes), 0);
         EXPECT_EQ(exit_of(child), yes ? 0 : 1);
         const std::string file = vorntest::read_file(vorntest::user_record_file("asyncn/nightly"));
-        EXPECT_NE(file.find("ASYNCN_STATUS=\"Insert volume 2 in tape0\"\n"), std::string::npos) << file;
+        EXPECT_NE(file.find("ASYNCN_STATUS=\"" + question + "\"\n"), std::string::npos) << file;
         EXPECT_NE(file.find("ASYNCN_YESOPTION=\"Continue (Media Ready)\"\n"), std::string::npos) << file;
         pconfig::free_pconfig(answering);
     }
@@ -139,7 +142,7 @@ TEST_F(Nexus, WaitingChildGetsTheAnswer)
 TEST_F(Nexus, AnotherByteIsNoNotification)
 {
     pid_t child = start_waiter("nightly");
-    ASSERT_TRUE(record_holds("nightly", "ASYNCN_NOTIFYRQ=YES"));
+    ASSERT_TRUE(question_up("nightly", "Insert volume 2 in tape0"));
     EXPECT_EQ(vorntest::sh("/usr/lib/vorn/bin/vorn.uci -wpipe " + PIPES + "/nightly.wpipe S").status, 0);
     EXPECT_EQ(exit_of(child), 2);
 }
@@ -153,7 +156,7 @@ TEST_F(Nexus, NotificationNobodyReadsGivesUpAndLeavesNoByte)
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
     // A question put afterwards is not answered by the byte of that try.
     pid_t child = start_waiter("nightly");
-    ASSERT_TRUE(record_holds("nightly", "ASYNCN_NOTIFYRQ=YES"));
+    ASSERT_TRUE(question_up("nightly", "Insert volume 2 in tape0"));
     std::this_thread::sleep_for(std::chrono::seconds(2));
     EXPECT_EQ(waitpid(child, nullptr, WNOHANG), 0) << "the waiter took a stale byte";
     EXPECT_EQ(n->answer(true), 0);
