@@ -12,10 +12,15 @@
 // The bytes on disk are those of the plain algorithm: new entries and
 // continuations are appended in creation order, changed clusters are
 // rewritten in place, and the user block is written at the end at close.
-// In memory the engine holds every directory chain it has read with a name
-// index, and reads the file through a block cache, so lookups do not scan
-// directories. At most five descriptors are open per process, whatever the
-// number of open catalogs.
+//
+// Memory is bounded by the cache, whatever the size of the catalog: a
+// handle keeps at most DBFS_CACHE_SIZE clusters (environment; default
+// 20000; a leading '"' is skipped) besides the root and those in use at the
+// moment, reused least recently used first and written back when changed;
+// name indexes of large directories within a budget of 64 slots per
+// cluster of the cache; and the file's block cache (dbfs_file.h). At most
+// five descriptors are open per process, whatever the number of open
+// catalogs.
 #pragma once
 
 #include <cstddef>
@@ -23,6 +28,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 constexpr int DBFS_NOT_OPENED = -1;
@@ -80,12 +86,20 @@ int dbfs_uncompress(dbfs_handle& h);
 int dbfs_compress(const std::string& file);
 
 // A depth-first walk below one entry: each entry before those below it,
-// the children of an entry in slot order.
+// the children of an entry in slot order. The walk holds entry numbers and
+// file offsets, never clusters, so it goes on correctly while the catalog
+// is searched and changed between its steps. One walk at a time per
+// handle: starting a walk ends the one before (its next step returns 1).
 struct dbfs_cursor {
     struct frame {
-        uint32_t dir;     // entry number of the directory being scanned
-        uint32_t slot;    // next slot position across its chain
-        size_t path_len;  // length of the path up to this directory
+        uint32_t dir;      // entry number of the directory being scanned
+        uint32_t cluster;  // offset of the chain cluster being scanned
+        uint32_t slot;     // next slot there
+        int visit;         // visited index of the directory
+        size_t path_len;   // length of the path up to this directory
+        // The engine's own: where the cluster was cached, checked before use.
+        const void* hint = nullptr;
+        uint64_t generation = 0;
     };
     std::vector<frame> stack;
     bool active = false;
@@ -96,6 +110,9 @@ struct dbfs_cursor {
     std::string path;    // "/a/b" relative to the start entry
     std::vector<uint8_t> data;  // current entry's record while the catalog is unchanged
     uint64_t data_version = 0;
+    int visit = -1;         // visited index of the current entry
+    int parent_visit = -1;  // and of its parent (-1 for the start entry)
+    uint64_t serial = 0;    // which walk of the handle this is
 };
 // Places the cursor on key's entry; 1 when the key is missing.
 int dbfs_walk_start(dbfs_handle& h, const std::string& key, dbfs_cursor& c);
@@ -105,12 +122,25 @@ int dbfs_walk_next(dbfs_handle& h, dbfs_cursor& c, bool skip_children);
 // The data record of the cursor's current entry.
 int dbfs_walk_data(dbfs_handle& h, const dbfs_cursor& c, void* data_out);
 
-// Walks with a callback(name, data, path, entry number): result 1 ends the
-// walk (which then returns 1), 2 skips the entries below a node.
-using dbfs_callback = std::function<int(const std::string& name, const uint8_t* data,
-                                        const std::string& path, uint32_t entry)>;
+// What a walk knows of an entry it reached. Every entry the walk stands on
+// (the current one and the directories above it up to the start entry) has
+// a visited index, valid until the walk leaves it.
+struct dbfs_visit {
+    int index = -1;          // visited index of the entry
+    int parent = -1;         // visited index of its parent, -1 for the start entry
+    std::string_view path;   // in a callback: the path below the start entry
+    dbfs_handle* handle = nullptr;
+    uint32_t entry = 0;      // entry number
+};
+// Walks with a callback(name, data, visit): result 1 ends the walk (which
+// then returns 1), 2 skips the entries below a node.
+using dbfs_callback = std::function<int(const std::string& name, const uint8_t* data, const dbfs_visit& visit)>;
 int dbfs_walk_all(dbfs_handle& h, int ignored, const dbfs_callback& cb);
 int dbfs_walk_key(dbfs_handle& h, const std::string& key, int ignored, const dbfs_callback& cb);
+// An entry the current walk stands on, by visited index: its name, data
+// record (data_out may be null) and visit (index, parent's index, entry
+// number). 0, or 1 when the index names no entry the walk stands on.
+int dbfs_visit_info(dbfs_handle& h, int index, std::string& name_out, void* data_out, dbfs_visit& info_out);
 
 // Debug listing of the directory chains in memory, to standard error.
 void dbfs_dump(const dbfs_handle& h);

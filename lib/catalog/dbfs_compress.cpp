@@ -149,8 +149,6 @@ int uncompress_state(dbfs_state& s) {
         bool reopened = other->file.reload();
         if (held) reopened = s.file.acquire() && reopened;
         other->compressed = false;
-        other->cached_prefix.clear();
-        other->cached_dir = nullptr;
         int r = reopened ? load_root(*other) : DBFS_IO;
         other->size_at_open = other->file.size();
         if (other == &s && r) result = r;

@@ -14,7 +14,7 @@
 namespace {
 
 constexpr size_t BLOCK_SIZE = 4096;
-constexpr size_t CACHED_BLOCKS = 16384;  // direct-mapped: 64 MiB per file at most
+constexpr size_t CACHED_BLOCKS = 1024;  // direct-mapped: 4 MiB per file at most
 constexpr size_t APPEND_BUFFER = 1024 * 1024;
 constexpr int DESCRIPTOR_SLOTS = 5;
 

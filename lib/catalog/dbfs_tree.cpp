@@ -1,9 +1,8 @@
-// Reading the tree: clusters, directory chains, the name index, key
-// resolution. Every read is bounded by the file size and by the format's
-// limits, and every link is checked before it is followed: a child lies
-// after the cluster that lists it and names that cluster's directory as its
-// parent, and a continuation lies after its predecessor, so no damaged file
-// can make a walk or a lookup loop.
+// Directories: following chains and children, looking names up, inserting
+// and removing entries, resolving keys. Every link is checked before it is
+// followed: a child lies after the cluster that lists it and names that
+// cluster's chain as its parent, and a continuation lies after its
+// predecessor, so no damaged file can make a walk or a lookup loop.
 #include <cstdio>
 #include <cstring>
 
@@ -24,299 +23,360 @@ int damaged(dbfs_state& s, uint64_t offset, const char* what) {
     return DBFS_DAMAGED;
 }
 
-uint32_t name_hash(const char* p, size_t n) {
-    uint32_t h = 2166136261u;
-    for (size_t i = 0; i < n; ++i) h = (h ^ uint8_t(p[i])) * 16777619u;
-    return h ? h : 1;
-}
-
 uint8_t name_sum(const std::string& name) {
     unsigned sum = 0;
     for (unsigned char ch : name) sum += ch;
     return uint8_t(sum);
 }
 
-int read_named(dbfs_state& s, uint32_t offset, dbfs_named& out) {
-    if (offset <= ROOT_OFFSET || offset >= s.file.size()) return damaged(s, offset, "entry offset outside the file");
-    const size_t tail = s.data_size + s.table_size();
-    // Most names are short: one small read, a longer one only when needed.
-    uint8_t small[512];
-    std::vector<uint8_t> big;
-    const uint8_t* buf = small;
-    size_t got = s.file.read_upto(offset, small, sizeof small);
-    const uint8_t* nul = got > 1 ? static_cast<const uint8_t*>(memchr(small + 1, 0, got - 1)) : nullptr;
-    if (!nul && got == sizeof small) {
-        big.resize(1 + MAX_KEY + 1 + tail);
-        got = s.file.read_upto(offset, big.data(), big.size());
-        buf = big.data();
-        nul = static_cast<const uint8_t*>(memchr(buf + 1, 0, std::min(got - 1, MAX_KEY + 1)));
-    }
-    if (got == 0) return damaged(s, offset, "unreadable cluster");
-    if (buf[0] != TYPE_LEAF && buf[0] != TYPE_NODE) return damaged(s, offset, "bad cluster type");
-    if (!nul) return damaged(s, offset, "name without terminator");
-    out.offset = offset;
-    out.leaf = buf[0] == TYPE_LEAF;
-    out.rest.assign(reinterpret_cast<const char*>(buf + 1), size_t(nul - (buf + 1)));
-    size_t at = size_t(nul - buf) + 1;
-    size_t need = at + s.data_size + (out.leaf ? 4 : s.table_size());
-    if (need > got) {
-        // The cluster goes on past what was read: read the rest of it.
-        if (buf == small) {
-            big.assign(small, small + got);
-            big.resize(need);
-            if (!s.file.read(offset + got, big.data() + got, need - got))
-                return damaged(s, offset, "cluster runs past the end of the file");
-            buf = big.data();
-        } else {
-            return damaged(s, offset, "cluster runs past the end of the file");
-        }
-    }
-    out.data.assign(buf + at, buf + at + s.data_size);
-    at += s.data_size;
-    if (out.leaf) {
-        out.parent = get32(buf + at);
-        out.table.clear();
-    } else {
-        out.table.assign(buf + at, buf + at + s.table_size());
-        out.parent = get32(buf + at + 4 * s.slots + 4);
-    }
-    return 0;
-}
-
-// Adds one cluster's slot table to the chain arrays.
-static void add_cluster(dbfs_state& s, dbfs_dir& d, uint32_t offset, const uint8_t* t) {
-    const unsigned n = s.slots, kb = s.key_bytes;
-    d.offsets.push_back(offset);
-    d.dirty.push_back(0);
-    for (unsigned i = 0; i < n; ++i) d.child.push_back(get32(t + 4 * i));
-    d.child_dir.insert(d.child_dir.end(), n, nullptr);
-    d.child_leaf.insert(d.child_leaf.end(), n, 0);
-    d.continuation = get32(t + 4 * n);
-    d.parents.push_back(get32(t + 4 * n + 4));
-    d.keys.insert(d.keys.end(), t + 4 * n + 8, t + 4 * n + 8 + size_t(kb) * n);
-    if (s.name_sums) {
-        const uint8_t* sums = t + 4 * n + 8 + size_t(kb) * n;
-        d.sums.insert(d.sums.end(), sums, sums + n);
-    } else {
-        d.sums.insert(d.sums.end(), n, 0);
-    }
-}
-
-int load_root(dbfs_state& s) {
-    std::vector<uint8_t> t(1 + s.table_size());
-    if (!s.file.read(ROOT_OFFSET, t.data(), t.size())) return damaged(s, ROOT_OFFSET, "root runs past the end of the file");
-    if (t[0] != TYPE_NODE) return damaged(s, ROOT_OFFSET, "root is not a node");
-    auto d = std::make_unique<dbfs_dir>();
-    d->number = ROOT_OFFSET;
-    d->named = false;
-    d->data.assign(s.data_size, 0);
-    add_cluster(s, *d, ROOT_OFFSET, t.data() + 1);
-    d->parent_field = d->parents[0];
-    s.cached_dir = nullptr;
-    s.cached_prefix.clear();
-    s.dirs.clear();
-    s.dirs[ROOT_OFFSET] = std::move(d);
-    return 0;
-}
-
-static int complete_chain(dbfs_state& s, dbfs_dir& d) {
-    std::vector<uint8_t> t(1 + s.table_size());
-    while (d.continuation != 0) {
-        uint32_t next = d.continuation;
-        if (next <= d.offsets.back() || next >= s.file.size())
-            return damaged(s, next, "continuation outside the file or before its predecessor");
-        if (!s.file.read(next, t.data(), t.size())) return damaged(s, next, "continuation runs past the end of the file");
-        if (t[0] != TYPE_NODE) return damaged(s, next, "continuation is not a node");
-        add_cluster(s, d, next, t.data() + 1);
-    }
-    d.chain_complete = true;
-    return 0;
-}
-
-int get_dir(dbfs_state& s, uint32_t number, dbfs_dir*& out) {
-    auto it = s.dirs.find(number);
-    if (it == s.dirs.end()) {
-        dbfs_named e;
-        int r = read_named(s, number, e);
-        if (r) return r;
-        if (e.leaf) return 1;
-        auto d = std::make_unique<dbfs_dir>();
-        d->number = number;
-        d->named = true;
-        d->rest = std::move(e.rest);
-        d->data = std::move(e.data);
-        add_cluster(s, *d, number, e.table.data());
-        d->parent_field = d->parents[0];
-        it = s.dirs.emplace(number, std::move(d)).first;
-    }
-    dbfs_dir& d = *it->second;
-    if (!d.chain_complete) {
-        int r = complete_chain(s, d);
-        if (r) return r;
-    }
-    out = &d;
-    return 0;
-}
-
-// A directory in memory may hold changes not yet written: it is the truth.
-static void from_dir(const dbfs_dir& d, dbfs_named& out) {
-    out.offset = d.number;
-    out.leaf = false;
-    out.rest = d.rest;
-    out.data = d.data;
-    out.parent = d.parent_field;
-}
-
-int entry_info(dbfs_state& s, uint32_t number, dbfs_named& out) {
-    auto it = s.dirs.find(number);
-    if (it != s.dirs.end()) {
-        from_dir(*it->second, out);
-        return 0;
-    }
-    return read_named(s, number, out);
-}
-
-void forget_child(dbfs_dir& d, uint32_t pos) {
-    d.child_dir[pos] = nullptr;
-    d.child_leaf[pos] = 0;
-}
-
-int child_dir(dbfs_state& s, dbfs_dir& d, uint32_t pos, dbfs_dir*& out) {
-    if (d.child_leaf[pos]) return 1;
-    if (!d.child_dir[pos]) {
-        int r = get_dir(s, d.child[pos], d.child_dir[pos]);
-        if (r) {
-            d.child_dir[pos] = nullptr;
-            return r;
-        }
-    }
-    out = d.child_dir[pos];
-    return 0;
-}
-
-std::string key_part(const dbfs_state& s, const dbfs_dir& d, uint32_t pos) {
+std::string key_part(const dbfs_state& s, const dbfs_cluster* holder, unsigned i) {
     if (s.key_bytes == 0) return std::string();
-    const char* k = reinterpret_cast<const char*>(d.keys.data()) + size_t(pos) * s.key_bytes;
+    const char* k = reinterpret_cast<const char*>(holder->keys) + size_t(i) * s.key_bytes;
     return std::string(k, strnlen(k, s.key_bytes));
 }
 
-// The child of slot pos, checked to be a real entry of d.
-static int load_child(dbfs_state& s, dbfs_dir& d, uint32_t pos, dbfs_named& child) {
-    uint32_t c = d.child[pos];
-    uint32_t holder = d.offsets[pos / s.slots];
+std::string slot_name(const dbfs_state& s, const dbfs_cluster* holder, unsigned i, const dbfs_cluster* child) {
+    return key_part(s, holder, i) + child->rest;
+}
+
+int next_in_chain(dbfs_state& s, dbfs_cluster* c, dbfs_cluster*& out) {
+    out = nullptr;
+    const uint32_t next = c->continuation;
+    if (next == 0) return 0;
+    if (next <= c->offset || next >= s.file.size())
+        return damaged(s, next, "continuation outside the file or before its predecessor");
+    if (c->next_link && c->next_link->offset == next && c->next_link->own == c->own && !c->next_link->named) {
+        out = c->next_link;
+        cache_touch(s, out);
+        return 0;
+    }
+    pinned keep(s, c);
+    int r = load(s, next, false, c->own, out);
+    if (r == 0) link_chain(c, out);
+    return r;
+}
+
+int child_of(dbfs_state& s, dbfs_cluster* holder, unsigned i, dbfs_cluster*& out) {
+    const uint32_t c = holder->child[i];
     if (c == EMPTY_CHILD || c == REMOVED_CHILD) return 1;
-    if (c <= holder || c >= s.file.size()) return damaged(s, holder, "child offset outside the file or before its directory");
-    int r = 0;
-    if (d.child_dir[pos]) {
-        from_dir(*d.child_dir[pos], child);
-    } else if (d.child_leaf[pos]) {
-        r = read_named(s, c, child);
+    if (c <= holder->offset || c >= s.file.size())
+        return damaged(s, holder->offset, "child offset outside the file or before its directory");
+    if (holder->kids[i] && holder->kids[i]->offset == c && holder->kids[i]->named) {
+        out = holder->kids[i];
+        cache_touch(s, out);
+    } else if (dbfs_cluster* cached = cache_find(s, c)) {
+        if (!cached->named) return damaged(s, c, "cluster reached in two roles");
+        cache_touch(s, cached);
+        link_child(holder, i, cached);
+        out = cached;
     } else {
-        auto it = s.dirs.find(c);
-        if (it != s.dirs.end()) {
-            d.child_dir[pos] = it->second.get();
-            from_dir(*it->second, child);
+        int r = parse(s, c, true, s.scratch);
+        if (r) return r;
+        s.scratch.own = c;
+        if (s.scratch.leaf) {
+            out = &s.scratch;
         } else {
-            r = read_named(s, c, child);
-            if (r == 0 && child.leaf) d.child_leaf[pos] = 1;
+            pinned keep(s, holder);
+            out = cache_adopt(s, &s.scratch);
+            link_child(holder, i, out);
         }
     }
-    if (r) return r;
-    if (child.parent != d.number) return damaged(s, c, "entry does not name its directory as parent");
+    if (out->parent != holder->own) return damaged(s, c, "entry does not name its directory as parent");
     return 0;
 }
 
-int slot_name(dbfs_state& s, dbfs_dir& d, uint32_t pos, std::string& name, dbfs_named* child) {
-    dbfs_named local;
-    dbfs_named& e = child ? *child : local;
-    int r = load_child(s, d, pos, e);
-    if (r) return r;
-    name = key_part(s, d, pos) + e.rest;
-    return 0;
-}
+namespace {
 
-// The lookup rule of the format: name sum, key bytes compared as a string
-// of at most kb bytes, then the rest stored with the child.
-static int slot_matches(dbfs_state& s, dbfs_dir& d, uint32_t pos, const std::string& x, dbfs_named& child) {
-    uint32_t c = d.child[pos];
-    if (c == EMPTY_CHILD || c == REMOVED_CHILD) return 1;
-    if (s.name_sums && d.sums[pos] != name_sum(x)) return 1;
-    const uint8_t* k = d.keys.data() + size_t(pos) * s.key_bytes;
-    for (size_t i = 0; i < s.key_bytes; ++i) {
-        uint8_t b = i < x.size() ? uint8_t(x[i]) : 0;
-        if (k[i] != b) return 1;
+// The lookup rule of the format: name sum, then the key bytes compared as
+// a string of at most kb bytes; the rest is compared with the child.
+bool slot_may_hold(const dbfs_state& s, const dbfs_cluster* c, unsigned i, const std::string& x, uint8_t sum) {
+    const uint32_t child = c->child[i];
+    if (child == EMPTY_CHILD || child == REMOVED_CHILD) return false;
+    if (s.name_sums && c->sums[i] != sum) return false;
+    const uint8_t* k = c->keys + size_t(i) * s.key_bytes;
+    for (size_t j = 0; j < s.key_bytes; ++j) {
+        const uint8_t b = j < x.size() ? uint8_t(x[j]) : 0;
+        if (k[j] != b) return false;
         if (b == 0) break;
     }
-    int r = load_child(s, d, pos, child);
-    if (r) return r;
-    const char* rest = x.size() >= s.key_bytes ? x.c_str() + s.key_bytes : "";
-    return child.rest == rest ? 0 : 1;
+    return true;
 }
 
-static void index_put(dbfs_dir& d, uint32_t pos, uint32_t h) {
-    if ((d.table_used + 1) * 2 > d.table.size()) {
-        std::vector<uint32_t> old;
-        old.swap(d.table);
-        d.table.assign(std::max<size_t>(16, old.size() * 2), 0);
-        d.table_used = 0;
-        for (uint32_t v : old)
-            if (v) index_put(d, v - 1, d.slot_hash[v - 1]);
-    }
-    d.slot_hash[pos] = h;
-    size_t mask = d.table.size() - 1;
-    size_t i = h & mask;
-    while (d.table[i]) i = (i + 1) & mask;
-    d.table[i] = pos + 1;
-    ++d.table_used;
+bool known_unindexable(const dbfs_state& s, uint32_t dir) {
+    for (uint32_t d : s.unindexable)
+        if (d == dir) return true;
+    return false;
 }
 
-void index_add(dbfs_dir& d, uint32_t pos, const std::string& name) {
-    if (!d.indexed) return;
-    if (d.slot_hash.size() < d.child.size()) d.slot_hash.resize(d.child.size(), 0);
-    index_put(d, pos, name_hash(name.data(), name.size()));
-}
-
-static int build_index(dbfs_state& s, dbfs_dir& d) {
-    d.slot_hash.assign(d.child.size(), 0);
-    d.table.assign(16, 0);
-    d.table_used = 0;
-    d.indexed = true;
-    std::string name;
-    for (uint32_t pos = 0; pos < d.child.size(); ++pos) {
-        uint32_t c = d.child[pos];
-        if (c == EMPTY_CHILD) {
-            pos = (pos / s.slots + 1) * s.slots - 1;  // the rest of this cluster is unused
-            continue;
+// The last cluster of dir's chain.
+int chain_end(dbfs_state& s, dbfs_cluster* dir, dbfs_index* ix, dbfs_cluster*& out) {
+    if (ix) {
+        const uint32_t last = ix->chain.back();
+        if (last == dir->offset) {
+            out = dir;
+            return 0;
         }
-        if (c == REMOVED_CHILD) continue;
-        int r = slot_name(s, d, pos, name, nullptr);
-        if (r) {
-            d.indexed = false;
-            return r;
-        }
-        index_put(d, pos, name_hash(name.data(), name.size()));
+        return load(s, last, false, dir->own, out);
     }
+    pinned keep(s, dir);
+    dbfs_cluster* c = dir;
+    if (s.tail_dir == dir->own && s.tail_cluster > dir->offset) {
+        // Any cluster of the chain will do as a start; the hint is checked.
+        dbfs_cluster* hinted = nullptr;
+        if (load(s, s.tail_cluster, false, dir->own, hinted) == 0) c = hinted;
+    }
+    for (;;) {
+        dbfs_cluster* next = nullptr;
+        int r = next_in_chain(s, c, next);
+        if (r) return r;
+        if (!next) break;
+        c = next;
+    }
+    out = c;
     return 0;
 }
 
-int lookup(dbfs_state& s, dbfs_dir& d, const std::string& x, uint32_t& pos, dbfs_named& child) {
-    if (!d.indexed) {
-        int r = build_index(s, d);
-        if (r) return r;
+// The bytes of a new cluster: an empty node (slot table of zeros but the
+// parent field) or a leaf.
+void new_bytes(const dbfs_state& s, bool named, bool leaf, const std::string& rest, const uint8_t* data,
+               uint32_t parent, std::vector<uint8_t>& b) {
+    b.assign(1, leaf ? TYPE_LEAF : TYPE_NODE);
+    if (named) {
+        b.insert(b.end(), rest.begin(), rest.end());
+        b.push_back(0);
+        b.insert(b.end(), data, data + s.data_size);
     }
-    uint32_t h = name_hash(x.data(), x.size());
-    size_t mask = d.table.size() - 1;
-    for (size_t i = h & mask; d.table[i]; i = (i + 1) & mask) {
-        uint32_t p = d.table[i] - 1;
-        if (d.slot_hash[p] != h) continue;
-        int r = slot_matches(s, d, p, x, child);
-        if (r < 0) return r;
-        if (r == 0) {
-            pos = p;
-            return 0;
+    const size_t at = b.size();
+    b.resize(at + (leaf ? 4 : s.table_size()), 0);
+    put32(b.data() + at + (leaf ? 0 : 4 * s.slots + 4), parent);
+}
+
+void put_name(const dbfs_state& s, dbfs_cluster* holder, unsigned i, const std::string& name) {
+    uint8_t* k = holder->keys + size_t(i) * s.key_bytes;
+    for (size_t j = 0; j < s.key_bytes; ++j) k[j] = j < name.size() ? uint8_t(name[j]) : 0;
+    holder->sums[i] = s.name_sums ? name_sum(name) : 0;
+}
+
+}  // namespace
+
+int lookup(dbfs_state& s, dbfs_cluster* dir, const std::string& x, found_child& out) {
+    if (dir->indexed) {
+        if (dbfs_index* ix = index_of(s, dir->own)) return index_lookup(s, *ix, x, out);
+    }
+    const uint8_t sum = name_sum(x);
+    const char* rest = x.size() >= s.key_bytes ? x.c_str() + s.key_bytes : "";
+    pinned keep_dir(s, dir);
+    dbfs_cluster* c = dir;
+    size_t clusters = 0;
+    while (c) {
+        pinned keep(s, c);
+        if (++clusters == INDEX_MIN_CLUSTERS + 1 && !known_unindexable(s, dir->own)) {
+            // A large directory: look it up through its index from now on
+            // (the index may be there: the flag goes with the cluster).
+            int error = 0;
+            dbfs_index* ix = index_of(s, dir->own);
+            if (!ix) ix = index_build(s, dir, error);
+            if (ix) {
+                dir->indexed = true;
+                return index_lookup(s, *ix, x, out);
+            }
+            if (error) return error;
         }
+        for (unsigned i = 0; i < s.slots; ++i) {
+            if (!slot_may_hold(s, c, i, x, sum)) continue;
+            dbfs_cluster* child = nullptr;
+            int r = child_of(s, c, i, child);
+            if (r < 0) return r;
+            if (r == 0 && child->rest == rest) {
+                out = {c, i, child};
+                return 0;
+            }
+        }
+        dbfs_cluster* next = nullptr;
+        int r = next_in_chain(s, c, next);
+        if (r) return r;
+        if (!next) {
+            s.tail_dir = dir->own;
+            s.tail_cluster = c->offset;
+        }
+        c = next;
     }
     return 1;
+}
+
+int insert(dbfs_state& s, dbfs_cluster* dir, const std::string& name, bool leaf, const uint8_t* data,
+           uint32_t& number, dbfs_cluster*& out) {
+    const unsigned n = s.slots, kb = s.key_bytes;
+    out = nullptr;
+    pinned keep_dir(s, dir);
+    // Every insert keeps the directory's index, if it has one, up to date.
+    dbfs_index* ix = dir->indexed || !s.indexes.empty() ? index_of(s, dir->own) : nullptr;
+    dir->indexed = ix != nullptr;
+    dbfs_cluster* last = nullptr;
+    int r = chain_end(s, dir, ix, last);
+    if (r) return r;
+    pinned keep_last(s, last);
+    unsigned slot = n;
+    for (unsigned i = 0; i < n && slot == n; ++i)
+        if (last->child[i] == EMPTY_CHILD || last->child[i] == REMOVED_CHILD) slot = i;
+
+    const std::string rest = name.size() >= kb ? name.substr(kb) : std::string();
+    const size_t child_size = 1 + rest.size() + 1 + s.data_size + (leaf ? 4 : s.table_size());
+    // Entry numbers are 32 bits, and 0xFFFFFFFF marks a removed child.
+    if (s.file.size() + 1 + s.table_size() + child_size >= REMOVED_CHILD) return DBFS_IO;
+
+    dbfs_cluster* holder = last;
+    std::vector<uint8_t>& bytes = s.bytes;
+    if (slot == n) {
+        // The chain is full: a continuation goes to the end of the file.
+        new_bytes(s, false, false, "", nullptr, last->parent, bytes);
+        const uint64_t at = s.file.append(bytes.data(), bytes.size());
+        if (at == UINT64_MAX) return DBFS_IO;
+        dbfs_cluster* cont = cache_take(s);
+        cont->offset = uint32_t(at);
+        cont->own = dir->own;
+        cont->parent = last->parent;
+        cache_enter(s, cont);
+        last->continuation = cont->offset;
+        last->dirty = true;
+        link_chain(last, cont);
+        if (s.tail_dir == dir->own) s.tail_cluster = cont->offset;
+        if (ix) ix = index_add_cluster(s, ix, cont->offset);
+        holder = cont;
+        slot = 0;
+    }
+    pinned keep_holder(s, holder);
+    const uint32_t at = uint32_t(s.file.size());
+    holder->child[slot] = at;
+    put_name(s, holder, slot, name);
+    holder->dirty = true;
+    if (ix) index_add(s, *ix, uint32_t((ix->chain.size() - 1) * n + slot), name, at);
+
+    new_bytes(s, true, leaf, rest, data, dir->own, bytes);
+    if (s.file.append(bytes.data(), bytes.size()) == UINT64_MAX) return DBFS_IO;
+    number = at;
+    if (leaf) return 0;  // nothing goes below a leaf: it need not be cached
+    dbfs_cluster* c = cache_take(s);
+    c->offset = at;
+    c->own = at;
+    c->named = true;
+    c->rest = rest;
+    memcpy(c->data, data, s.data_size);
+    c->parent = dir->own;
+    cache_enter(s, c);
+    link_child(holder, slot, c);
+    out = c;
+    return 0;
+}
+
+void remove_slot(dbfs_state& s, dbfs_cluster* holder, unsigned i) {
+    const uint32_t child = holder->child[i];
+    holder->kids[i] = nullptr;
+    holder->child[i] = REMOVED_CHILD;
+    if (s.key_bytes) holder->keys[size_t(i) * s.key_bytes] = REMOVED_BYTE;
+    holder->dirty = true;
+    if (dbfs_index* ix = index_of(s, holder->own)) {
+        for (uint32_t p = 0; p < ix->slots(); ++p) {
+            if (ix->child[p] == child) {
+                index_remove(*ix, p);
+                break;
+            }
+        }
+    }
+}
+
+void clear_key_cache(dbfs_state& s) {
+    if (s.cached_dir) cache_done(s.cached_dir);
+    s.cached_dir = nullptr;
+    s.cached_prefix.clear();
+}
+
+void set_key_cache(dbfs_state& s, const std::string& key, size_t length, dbfs_cluster* dir) {
+    if (dir != s.cached_dir) {
+        cache_use(s, dir);
+        clear_key_cache(s);
+        s.cached_dir = dir;
+    }
+    s.cached_prefix.assign(key, 0, length);
+}
+
+namespace {
+
+void split_key(const std::string& key, size_t from, std::vector<dbfs_path::component>& out) {
+    const size_t end = strnlen(key.c_str(), key.size());  // a key is a C string
+    for (size_t i = from; i < end;) {
+        size_t j = i;
+        while (j < end && key[j] != '/') ++j;
+        if (j > i) out.push_back({i, j - i});
+        i = j + 1;
+    }
+}
+
+// A cluster pinned while it is the candidate for the key cache.
+struct candidate {
+    explicit candidate(dbfs_state& s) : s(s) {}
+    ~candidate() {
+        if (c) cache_done(c);
+    }
+    void set(dbfs_cluster* to) {
+        if (to == c) return;
+        if (to) cache_use(s, to);
+        if (c) cache_done(c);
+        c = to;
+    }
+    dbfs_state& s;
+    dbfs_cluster* c = nullptr;
+};
+
+}  // namespace
+
+int resolve(dbfs_state& s, const std::string& key, dbfs_path& p, bool use_cache) {
+    if (strnlen(key.c_str(), key.size()) > MAX_KEY) return DBFS_BAD_KEY;
+    size_t from = 0;
+    dbfs_cluster* d = s.root;
+    p.last = found_child();
+    if (use_cache && s.cached_dir && key.compare(0, s.cached_prefix.size(), s.cached_prefix) == 0 &&
+        (key.size() == s.cached_prefix.size() || key[s.cached_prefix.size()] == '/')) {
+        from = s.cached_prefix.size();
+        d = s.cached_dir;
+    }
+    p.entry = d;
+    p.components.clear();
+    split_key(key, from, p.components);
+    p.resolved = 0;
+    // The deepest directory reached with components left below it becomes
+    // the key cache, so that the next key of the same directory starts there.
+    size_t cache_end = 0;
+    candidate cache_dir(s);
+    std::string name;
+    for (size_t i = 0; i < p.components.size(); ++i) {
+        if (d->leaf) break;  // below a leaf nothing exists
+        if (i > 0) {
+            cache_end = p.components[i - 1].start + p.components[i - 1].length;
+            cache_dir.set(d);
+        }
+        const auto& c = p.components[i];
+        name.assign(key, c.start, c.length);
+        found_child f;
+        int r = lookup(s, d, name, f);
+        if (r < 0) return r;
+        if (r) break;
+        p.entry = f.child;
+        p.last = f;
+        ++p.resolved;
+        d = f.child;
+    }
+    if (use_cache && cache_dir.c) set_key_cache(s, key, cache_end, cache_dir.c);
+    return 0;
+}
+
+int find_entry(dbfs_state& s, const std::string& key, dbfs_path& p, bool use_cache) {
+    int r = need_tree(s);
+    if (r) return r;
+    r = resolve(s, key, p, use_cache);
+    if (r == DBFS_BAD_KEY) return 1;
+    if (r) return r;
+    return p.resolved == p.components.size() ? 0 : 1;
 }
 
 int need_tree(dbfs_state& s) {

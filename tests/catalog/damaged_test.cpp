@@ -39,7 +39,7 @@ protected:
         char out[256];  // the data size byte may be damaged too
         for (const auto& k : keys) failures += dbfs_get(h, k, out) != 0;
         int steps = 0;
-        failures += dbfs_walk_all(h, 0, [&](const std::string&, const uint8_t*, const std::string&, uint32_t) {
+        failures += dbfs_walk_all(h, 0, [&](const std::string&, const uint8_t*, const dbfs_visit&) {
                         return ++steps > 1000 ? 1 : 0;  // a loop would show here
                     }) != 0;
         EXPECT_LE(steps, 100);
@@ -99,7 +99,7 @@ TEST_F(Damaged, NamedFaults) {
              uint32_t cont = get32(b, tmp_table + 24);
              put32(b, cont + 1 + 24, tmp);  // the continuation leads back to the first cluster
          },
-         "tmp/g"},
+         "tmp/missing"},
         {"root is a leaf", [&](bytes& b) { b[13] = '1'; }, "etc/passwd"},
         {"user block longer than the file", [&](bytes& b) { b[7] = 0xFF; b[8] = 0xFF; }, "etc/passwd"},
     };

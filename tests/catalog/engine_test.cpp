@@ -20,7 +20,8 @@ protected:
 
     std::vector<std::string> walk(dbfs_handle& h, const std::string& key = "") {
         std::vector<std::string> seen;
-        dbfs_walk_key(h, key, 0, [&](const std::string&, const uint8_t* data, const std::string& path, uint32_t) {
+        dbfs_walk_key(h, key, 0, [&](const std::string&, const uint8_t* data, const dbfs_visit& v) {
+            const std::string path(v.path);
             seen.push_back(path + "=" + std::string(reinterpret_cast<const char*>(data), 4));
             return 0;
         });
@@ -68,7 +69,8 @@ TEST_F(Engine, PutGetWalkRemoveAgainstModel) {
     }
     // Every leaf of the model shows up in the walk, in creation order below each directory.
     size_t leaves = 0;
-    dbfs_walk_all(h, 0, [&](const std::string& name, const uint8_t* data, const std::string& path, uint32_t) {
+    dbfs_walk_all(h, 0, [&](const std::string& name, const uint8_t* data, const dbfs_visit& v) {
+        const std::string path(v.path);
         auto it = model.find(path.substr(1));
         if (it != model.end()) {
             ++leaves;
@@ -220,35 +222,42 @@ namespace {
 // A walk goes on correctly while the catalog is searched and changed
 // elsewhere between its steps (nothing it stands on is reused under it).
 TEST_F(Engine, WalkSurvivesChangesBetweenSteps) {
-    dbfs_handle h;
-    ASSERT_EQ(dbfs_create(file, 5, 6, 4, h), 0);
-    for (int i = 0; i < 40; ++i) {
-        ASSERT_EQ(dbfs_put(h, "walked/d" + std::to_string(i % 4) + "/f" + std::to_string(i), "WWWW", 1), 0);
-    }
-    ASSERT_EQ(dbfs_close(h), 0);
-    ASSERT_EQ(dbfs_open(file, h), 0);
-    dbfs_cursor c;
-    ASSERT_EQ(dbfs_walk_start(h, "walked", c), 0);
-    std::vector<std::string> seen;
-    int step = 0;
-    while (dbfs_walk_next(h, c, false) == 0) {
-        seen.push_back(c.path);
-        for (int j = 0; j < 50; ++j)
-            ASSERT_EQ(dbfs_put(h, "other/x" + std::to_string(step) + "/y" + std::to_string(j), "OOOO", 1), 0);
-        dbfs_get(h, "other/x0/y1", nullptr);
-        if (step == 3) {
-            ASSERT_EQ(dbfs_delete(h, "walked/d1/f5"), 0);  // not reached yet: passed over
+    // With the default cache, and with one where every cluster the walk stands
+    // on leaves the cache between its steps.
+    for (const char* cache : {"20000", "1"}) {
+        SCOPED_TRACE(cache);
+        setenv("DBFS_CACHE_SIZE", cache, 1);
+        dbfs_handle h;
+        ASSERT_EQ(dbfs_create(file, 5, 6, 4, h), 0);
+        for (int i = 0; i < 40; ++i) {
+            ASSERT_EQ(dbfs_put(h, "walked/d" + std::to_string(i % 4) + "/f" + std::to_string(i), "WWWW", 1), 0);
         }
-        ++step;
+        ASSERT_EQ(dbfs_close(h), 0);
+        ASSERT_EQ(dbfs_open(file, h), 0);
+        dbfs_cursor c;
+        ASSERT_EQ(dbfs_walk_start(h, "walked", c), 0);
+        std::vector<std::string> seen;
+        int step = 0;
+        while (dbfs_walk_next(h, c, false) == 0) {
+            seen.push_back(c.path);
+            for (int j = 0; j < 50; ++j)
+                ASSERT_EQ(dbfs_put(h, "other/x" + std::to_string(step) + "/y" + std::to_string(j), "OOOO", 1), 0);
+            dbfs_get(h, "other/x0/y1", nullptr);
+            if (step == 3) {
+                ASSERT_EQ(dbfs_delete(h, "walked/d1/f5"), 0);  // not reached yet: passed over
+            }
+            ++step;
+        }
+        std::vector<std::string> expected;
+        for (int d = 0; d < 4; ++d) {
+            expected.push_back("/d" + std::to_string(d));
+            for (int i = d; i < 40; i += 4)
+                if (!(d == 1 && i == 5)) expected.push_back("/d" + std::to_string(d) + "/f" + std::to_string(i));
+        }
+        EXPECT_EQ(seen, expected);
+        dbfs_close(h);
     }
-    std::vector<std::string> expected;
-    for (int d = 0; d < 4; ++d) {
-        expected.push_back("/d" + std::to_string(d));
-        for (int i = d; i < 40; i += 4)
-            if (!(d == 1 && i == 5)) expected.push_back("/d" + std::to_string(d) + "/f" + std::to_string(i));
-    }
-    EXPECT_EQ(seen, expected);
-    dbfs_close(h);
+    unsetenv("DBFS_CACHE_SIZE");
 }
 
 }  // namespace
@@ -260,15 +269,18 @@ namespace {
 
 #if !defined(__SANITIZE_ADDRESS__)  // the sanitizer's shadow memory needs an unlimited address space
 // Running out of memory ends the process with a failure status, never 0.
-// noexcept: as in a program, where nothing catches the exception.
+// noexcept: as in a program, where nothing catches the exception. The
+// cache is bounded: only a bound larger than the memory lets it run out,
+// with directories, which stay in the cache.
 void fill_until_memory_runs_out(const std::string& file) noexcept {
+    setenv("DBFS_CACHE_SIZE", "100000000", 1);
     struct rlimit limit;
     limit.rlim_cur = limit.rlim_max = 256u << 20;
     setrlimit(RLIMIT_AS, &limit);
     dbfs_handle h;
     dbfs_create(file, 5, 6, 255, h);
     std::string rec(255, 'm');
-    for (long i = 0;; ++i) dbfs_put(h, "big/dir/" + std::to_string(i), rec.data(), 1);
+    for (long i = 0;; ++i) dbfs_put(h, "big/dir/" + std::to_string(i), rec.data(), 0);
 }
 
 bool failure_status(int status) { return !(WIFEXITED(status) && WEXITSTATUS(status) == 0); }

@@ -181,7 +181,8 @@ TEST_F(Format, OldCatalogWithoutNameSumsAndOtherGeometry) {
     ASSERT_EQ(dbfs_close(h), 0);
     ASSERT_EQ(dbfs_open(file, h), 0);
     std::vector<std::string> seen;
-    dbfs_walk_all(h, 0, [&](const std::string&, const uint8_t*, const std::string& path, uint32_t) {
+    dbfs_walk_all(h, 0, [&](const std::string&, const uint8_t*, const dbfs_visit& v) {
+        const std::string path(v.path);
         seen.push_back(path);
         return 0;
     });

@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     uint8_t record[256];
     for (const char* key : {"etc/passwd", "etc", "tmp/a", "a/b/c", "x"}) dbfs_get(h, key, record);
     int steps = 0;
-    dbfs_walk_all(h, 0, [&](const std::string&, const uint8_t*, const std::string&, uint32_t) {
+    dbfs_walk_all(h, 0, [&](const std::string&, const uint8_t*, const dbfs_visit&) {
         return ++steps > 10000 ? 1 : 0;
     });
     for (uint32_t n : {13u, 82u, 156u, 200u}) {
