@@ -122,8 +122,8 @@ void dbserve_serve(database& db, db_channel& ch) {
         default:
             continue;  // 27, 28 and unknown codes: no operation, no reply
         }
+        // The reply goes out when no further request is waiting (db_channel).
         ch.put_status(uint8_t(result));
-        ch.flush();
         if (ch.failed()) return;
     }
 }
@@ -149,6 +149,7 @@ int dbserve_main(int argc, char** argv) {
     }
     try {
         db_channel ch(0, 1);
+        ch.set_flush_when_idle();
         ch.put_byte(DB_GREETING);
         if (ch.get_byte() != DB_CSTART || ch.failed()) {
             fputs("proto error: bad CSTART\n", stderr);

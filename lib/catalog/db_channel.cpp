@@ -1,5 +1,6 @@
 #include "catalog/db_channel.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,6 +10,8 @@
 
 namespace {
 constexpr size_t READ_CHUNK = 65536;
+// Output held back for input that is ready, at most.
+constexpr size_t OUTPUT_HELD = 256 * 1024;
 }
 
 db_channel::db_channel(int read_fd, int write_fd) : read_fd_(read_fd), write_fd_(write_fd) {
@@ -37,6 +40,11 @@ void db_channel::put_bytes(const void* data, size_t length) {
     out_.insert(out_.end(), p, p + length);
 }
 
+bool db_channel::input_ready() const {
+    struct pollfd ready = {read_fd_, POLLIN, 0};
+    return poll(&ready, 1, 0) > 0;
+}
+
 void db_channel::flush() {
     if (out_.empty()) return;
     if (!failed_ && !write_all(write_fd_, out_.data(), out_.size())) failed_ = true;
@@ -44,7 +52,7 @@ void db_channel::flush() {
 }
 
 bool db_channel::fill() {
-    flush();
+    if (!flush_when_idle_ || out_.size() >= OUTPUT_HELD || !input_ready()) flush();
     if (failed_) return false;
     if (in_pos_ == in_.size()) {
         in_.clear();

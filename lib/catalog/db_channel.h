@@ -15,6 +15,9 @@
 //
 // Output is collected and written when the channel next reads (or on
 // flush()), so one request or reply costs one write; the bytes are the same.
+// With set_flush_when_idle() (the server's side) output waits until no
+// further input is ready to read: a peer that sends many requests before
+// reading gets all their replies in few writes.
 #pragma once
 
 #include <cstddef>
@@ -72,12 +75,15 @@ public:
     int end_request();
     bool failed() const { return failed_; }
     void fail() { failed_ = true; }
+    void set_flush_when_idle() { flush_when_idle_ = true; }
 
 private:
     bool fill();
+    bool input_ready() const;
 
     int read_fd_, write_fd_;
     bool failed_ = false;
+    bool flush_when_idle_ = false;
     std::vector<uint8_t> out_;
     std::vector<uint8_t> in_;
     size_t in_pos_ = 0;

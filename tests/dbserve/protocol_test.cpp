@@ -28,6 +28,32 @@ protected:
     void SetUp() override { vorntest::sh("mkdir -p /usr/lib/vorn/system/tmp"); }
 };
 
+TEST_F(Protocol, PipelinedRequestsCostFewSystemCalls) {
+    // A thousand puts sent at once: signal handling is set once, and the
+    // replies go out together when no request is waiting, not one by one.
+    const int count = 1000;
+    std::string in = byte(28), want = byte(27) + byte(0) + lng(4);
+    for (int i = 0; i < count; ++i) {
+        in += byte(16) + str("dir/f" + std::to_string(i)) + "DATA" + byte(1);
+        want += byte(0);
+    }
+    in += byte(29);
+    const std::string log = dir + "/calls";
+    // The server itself, not the commands its start-up runs.
+    auto r = run({"strace", "-qq", "-e", "trace=write,rt_sigaction", "-o", log, SERVER, "-create", "4", cat},
+                 in);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, want);
+    const std::string calls = vorntest::read_file(log);
+    auto occurrences = [&](const std::string& what) {
+        size_t n = 0;
+        for (size_t at = calls.find(what); at != std::string::npos; at = calls.find(what, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_LT(occurrences("rt_sigaction("), 10u) << calls.substr(0, 2000);
+    EXPECT_LT(occurrences("write("), 50u) << calls.substr(0, 2000);
+}
+
 TEST_F(Protocol, GoldenConversation) {
     const std::string in = byte(28) +
                            byte(16) + str("etc/passwd") + "ABCD" + byte(1) +  // put
