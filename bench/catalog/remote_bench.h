@@ -1,9 +1,8 @@
-// The remote client against the local engine on the same keys.
+// The remote client against the local engine on the same work: one
+// request at a time through the database interface, and pipelined.
 #pragma once
 
+#include <cstddef>
 #include <string>
-#include <vector>
 
-#include "bench_keys.h"
-
-void run_remote_bench(const std::string& dir, const std::vector<bench_key>& keys);
+void run_remote_bench(const std::string& dir, size_t keys);
