@@ -134,7 +134,7 @@ void cache_init(dbfs_state& s) {
     map_reset(s, 64);
     s.root = new_cluster(s);
     cluster_arrays(s, s.scratch);
-    s.zeros.assign(s.data_size, 0);
+    s.zeros.assign(size_t(s.data_size) + 1, 0);  // never empty: its data() is a real pointer
 }
 
 void cache_forget(dbfs_state& s) {

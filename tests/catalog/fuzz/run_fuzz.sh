@@ -13,7 +13,7 @@ out=$(mktemp -d)
 flags=(-std=c++17 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
        -I"$src/lib" -I"$src/auxiliary/dbserve")
 clang++ "${flags[@]}" -o "$out/catalog_open_fuzz" "$src/tests/catalog/fuzz/catalog_open_fuzz.cpp" \
-  "$src"/lib/catalog/dbfs_{file,tree,ops,walk,compress}.cpp "$src"/lib/base/*.cpp
+  "$src"/lib/catalog/dbfs_{file,cache,index,tree,ops,walk,compress}.cpp "$src"/lib/base/*.cpp
 clang++ "${flags[@]}" -o "$out/dbserve_fuzz" "$src/tests/catalog/fuzz/dbserve_fuzz.cpp" \
   "$src/auxiliary/dbserve/dbserve.cpp" "$src"/lib/catalog/*.cpp "$src"/lib/base/*.cpp "$src"/lib/runner/*.cpp
 for target in catalog_open dbserve; do
