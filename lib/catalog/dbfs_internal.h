@@ -36,7 +36,7 @@ struct dbfs_cluster {
     bool dirty = false;
     bool named = false;  // an entry's first cluster (not the root, not a continuation)
     bool leaf = false;
-    bool indexed = false;  // a directory's first cluster whose directory has an index
+    bool indexed = false;  // a directory's index was seen (a hint: false does not mean none)
     std::string rest;    // named clusters: the name rest as stored
     // One allocation: child offsets (n), data record (ds), key bytes (kb * n),
     // name sums (n); sized by the header.
