@@ -1,0 +1,97 @@
+#include "tmux_session.h"
+
+#include <chrono>
+#include <stdexcept>
+#include <thread>
+
+#include "testsupport.h"
+
+namespace uitest {
+
+namespace {
+const std::vector<std::string> TMUX_ENV = {"LANG=C.UTF-8", "LC_ALL=C.UTF-8"};
+
+std::string trimmed(const std::string& text)
+{
+    std::string out, line;
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        line = text.substr(start, end - start);
+        while (!line.empty() && (line.back() == ' ' || line.back() == '\r'))
+            line.pop_back();
+        lines.push_back(line);
+        start = end + 1;
+    }
+    while (!lines.empty() && lines.back().empty())
+        lines.pop_back();
+    for (const std::string& l : lines)
+        out += l + "\n";
+    return out;
+}
+}  // namespace
+
+tmux_session::tmux_session(const std::string& command, int columns, int rows)
+{
+    dir_ = vorntest::make_temp_dir();
+    socket_ = dir_ + "/socket";
+    tmux({"-f", "/dev/null", "new-session", "-d", "-x", std::to_string(columns), "-y", std::to_string(rows), "-s",
+          "test", "-e", "LANG=C.UTF-8", "-e", "LC_ALL=C.UTF-8", command});
+}
+
+tmux_session::~tmux_session()
+{
+    vorntest::run({"tmux", "-S", socket_, "kill-server"}, "", TMUX_ENV);
+}
+
+std::string tmux_session::tmux(const std::vector<std::string>& args) const
+{
+    std::vector<std::string> argv = {"tmux", "-S", socket_};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const vorntest::run_result r = vorntest::run(argv, "", TMUX_ENV);
+    if (r.status != 0)
+        throw std::runtime_error("tmux " + args.front() + " failed (" + std::to_string(r.status) + "): " + r.err);
+    return r.out;
+}
+
+std::string tmux_session::screen() const
+{
+    return trimmed(tmux({"capture-pane", "-p", "-t", "test"}));
+}
+
+bool tmux_session::wait_for(const std::string& text, int seconds) const
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (screen().find(text) != std::string::npos)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+}
+
+void tmux_session::send_keys(const std::vector<std::string>& keys) const
+{
+    std::vector<std::string> args = {"send-keys", "-t", "test"};
+    args.insert(args.end(), keys.begin(), keys.end());
+    tmux(args);
+}
+
+void tmux_session::send_text(const std::string& text) const
+{
+    tmux({"send-keys", "-t", "test", "-l", text});
+}
+
+std::string read_golden(const std::string& dir, const std::string& name)
+{
+    const std::string path = dir + "/" + name;
+    const std::string content = vorntest::read_file(path);
+    if (content.empty())
+        throw std::runtime_error("no golden screen " + path);
+    return trimmed(content);
+}
+
+}  // namespace uitest

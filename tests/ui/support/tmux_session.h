@@ -1,0 +1,40 @@
+// A full-screen program in a real terminal: a tmux server of its own
+// (its socket in a fresh directory, no configuration file read) with one
+// detached session of a given size, LANG=C.UTF-8, running a shell command
+// line. Keys go in by tmux's send-keys; the screen comes back as text by
+// capture-pane, line drawing as the Unicode box characters.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace uitest {
+
+class tmux_session {
+public:
+    tmux_session(const std::string& command, int columns = 80, int rows = 25);
+    // Ends the server and whatever still runs in it.
+    ~tmux_session();
+    tmux_session(const tmux_session&) = delete;
+    tmux_session& operator=(const tmux_session&) = delete;
+
+    // The pane's text: blanks at the ends of lines and empty lines at the
+    // end dropped.
+    std::string screen() const;
+    // Waits until the screen holds the text; false on timeout.
+    bool wait_for(const std::string& text, int seconds = 60) const;
+    // Keys by tmux's names ("Down", "Enter", "C-c", "F8", "Tab").
+    void send_keys(const std::vector<std::string>& keys) const;
+    // Characters typed as they are.
+    void send_text(const std::string& text) const;
+
+private:
+    std::string tmux(const std::vector<std::string>& args) const;
+
+    std::string dir_, socket_;
+};
+
+// The golden screen of that name, from the directory given.
+std::string read_golden(const std::string& dir, const std::string& name);
+
+}  // namespace uitest
