@@ -16,24 +16,11 @@
 
 namespace {
 
-// Activations that reached the window's command callback, which takes
-// none of them (so Tab still moves the focus).
-std::vector<int32_t> commands;
-int note_command(kwindow*, kevent* event)
-{
-    if (event->type == EV_ACTIVATE)
-        commands.push_back(event->mod0);
-    return -1;
-}
-
-// Events a widget callback saw, and what it answers.
-std::vector<std::string> seen;
-int answer = -1;
-int note_event(kwidget*, kevent* event)
-{
-    seen.push_back(uitest::describe(event, false));
-    return answer;
-}
+using uitest::note_command;
+using uitest::note_event;
+std::vector<int32_t>& commands = uitest::noted_commands;
+std::vector<std::string>& seen = uitest::noted_events;
+int& answer = uitest::callback_answer;
 
 class WidgetsTest : public uitest::toolkit_test {
 protected:

@@ -84,4 +84,16 @@ std::string headless_screen::text(int x, int y, int n) const
     return out;
 }
 
+std::pair<int, int> headless_screen::pair_colors(int pair) const
+{
+    short fg = -1, bg = -1;
+    pair_content(static_cast<short>(pair), &fg, &bg);
+    return {fg, bg};
+}
+
+void headless_screen::clear()
+{
+    werase(stdscr);
+}
+
 }  // namespace uitest

@@ -44,6 +44,11 @@ public:
     cell at(int x, int y) const;
     // The characters of n cells from (x, y); a whole row without n.
     std::string text(int x, int y, int n = -1) const;
+    // The foreground and background colour numbers of a pair.
+    std::pair<int, int> pair_colors(int pair) const;
+    // Blanks the screen (not the terminal), so what is drawn next stands
+    // alone.
+    void clear();
 
 private:
     pty_terminal terminal_;

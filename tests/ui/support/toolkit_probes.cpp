@@ -84,6 +84,30 @@ int probe::handle_event(kevent* event)
     return kwidget::handle_event(event);
 }
 
+std::vector<int32_t> noted_commands;
+std::vector<std::string> noted_events;
+int callback_answer = -1;
+
+void clear_notes()
+{
+    noted_commands.clear();
+    noted_events.clear();
+    callback_answer = -1;
+}
+
+int note_command(kwindow*, kevent* event)
+{
+    if (event->type == EV_ACTIVATE)
+        noted_commands.push_back(event->mod0);
+    return -1;
+}
+
+int note_event(kwidget*, kevent* event)
+{
+    noted_events.push_back(describe(event, false));
+    return callback_answer;
+}
+
 void toolkit_test::SetUp()
 {
     k_state = toolkit_state();

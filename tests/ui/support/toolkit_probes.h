@@ -16,12 +16,14 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "recording_display.h"
 #include "toolkit/display.h"
 #include "toolkit/frame.h"
 #include "toolkit/toolkit.h"
 #include "toolkit/widget.h"
+#include "toolkit/window.h"
 
 namespace uitest {
 
@@ -70,6 +72,19 @@ public:
 
     const std::string name;
 };
+
+// Callbacks that write down what they were given, for windows and widgets:
+// the activations (mod0 of EV_ACTIVATE) a window's command callback got,
+// and the events (as describe writes them, without visibility) a widget's
+// callback got. The window callback takes nothing (-1), so the defaults
+// (Tab moving the focus) still act; the widget callback answers
+// callback_answer.
+extern std::vector<int32_t> noted_commands;
+extern std::vector<std::string> noted_events;
+extern int callback_answer;
+void clear_notes();
+int note_command(kwindow* window, kevent* event);
+int note_event(kwidget* widget, kevent* event);
 
 // Every test starts on a fresh toolkit over an 80 x 25 recording display.
 class toolkit_test : public ::testing::Test {
