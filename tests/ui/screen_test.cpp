@@ -122,7 +122,7 @@ TEST_F(ScreenTest, BoxCutByTheClipRegionLosesTheSidesThatAreCut)
         {"cut at the top: sides run to the clip edge", "z+8+4l+2t-2", 13, 6, '|'},
     };
     for (const auto& c : cases) {
-        auto* inner = make<kpanel>(w, Align(c.layout, {w->get_interior()->get_ul(), w->get_interior()->get_ul()}));
+        make<kpanel>(w, Align(c.layout, {w->get_interior()->get_ul(), w->get_interior()->get_ul()}));
         screen->clear();
         paint(w);
         EXPECT_EQ(screen->at(c.x, c.y).ch, c.expected) << c.name;

@@ -5,8 +5,14 @@
 //
 //   result=<ok|cancel|exit> name=<text> verbose=<0|1> medium=<id> item=<id>
 //
-// With -stop, F5 is an error stop (status 44) while the screen runs.
+// With -stop, F5 is an error stop (status 44) while the screen runs; F4
+// forks a child that ends at once through exit(), as a child of the
+// installer that does not exec would.
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -46,6 +52,13 @@ int on_command(kwindow* window, kevent* event)
         if (stop_on_f5)
             k_stop("widget_demo: ixerr: stopped by F5\n");
         return -1;
+    case CMD_CHOICES: {
+        const pid_t child = fork();
+        if (child == 0)
+            exit(0);
+        waitpid(child, nullptr, 0);
+        return 0;
+    }
     default:
         return -1;
     }

@@ -81,8 +81,9 @@ TEST_F(WidgetsTest, ReturnOnAButtonCommandsItsIdUnlessTheCallbackTakesIt)
         seen.clear();
         EXPECT_EQ(key(kkey::ret), c.result);
         EXPECT_EQ(commands, c.commands) << "callback answers " << c.callback_answer;
-        if (c.with_callback)
+        if (c.with_callback) {
             EXPECT_EQ(seen, std::vector<std::string>{"activate 400"});
+        }
         owned.clear();
     }
 }

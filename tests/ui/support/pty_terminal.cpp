@@ -99,6 +99,18 @@ bool pty_terminal::wait_output(const std::string& text, int seconds, size_t from
                           [&] { return output_.size() > from && output_.find(text, from) != std::string::npos; });
 }
 
+void pty_terminal::settle(int seconds) const
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        const size_t size = output_.size();
+        grew_.wait_for(lock, std::chrono::milliseconds(300), [&] { return output_.size() != size; });
+        if (output_.size() == size || std::chrono::steady_clock::now() > deadline)
+            return;
+    }
+}
+
 struct termios pty_terminal::modes() const
 {
     struct termios t {};

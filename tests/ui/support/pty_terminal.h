@@ -42,6 +42,9 @@ public:
     // Waits until the output holds the text (after the given offset);
     // false on timeout.
     bool wait_output(const std::string& text, int seconds = 60, size_t from = 0) const;
+    // Waits until nothing more has come for a moment (at most the given
+    // seconds): what a program wrote before it ended has been read then.
+    void settle(int seconds = 10) const;
     // The terminal's modes now.
     struct termios modes() const;
     // The master side goes away: the terminal hangs up.

@@ -21,6 +21,9 @@ public:
     // The pane's text: blanks at the ends of lines and empty lines at the
     // end dropped.
     std::string screen() const;
+    // The screen once it stays the same for a moment (at most 30 seconds):
+    // a program that is still drawing has finished its step then.
+    std::string settled_screen() const;
     // Waits until the screen holds the text; false on timeout.
     bool wait_for(const std::string& text, int seconds = 60) const;
     // Keys by tmux's names ("Down", "Enter", "C-c", "F8", "Tab").
