@@ -187,4 +187,24 @@ TEST_F(ColorsTest, BeyondTheTerminalsPairsTheTerminalsOwnColoursAreUsed)
     EXPECT_EQ(screen->at(x, y + 2).pair, 0);
 }
 
+TEST_F(ColorsTest, WidgetMadeUnderThePopupColoursKeepsThem)
+{
+    write_colors("TextMode.Color.Popup.Widget.NormTextFG red\n");
+    start();
+    kTLW window(nullptr, KPoint(30, 6));
+    KPoint* ul = window.get_interior()->get_ul();
+    k_push_colors(k_state.popup_colors);
+    button popup(&window, " Pop ", 401, Align("l+1t+1", {ul, ul}));
+    k_pop_colors();
+    button plain(&window, " Ok ", 400, Align("l+10t+1", {ul, ul}));
+    window.show();
+    const int y = window.get_interior()->y1() + 1, x = window.get_interior()->x1() + 1;
+    EXPECT_EQ(screen->pair_colors(screen->at(x + 2, y).pair), std::make_pair(COLOR_RED, COLOR_BLUE));
+    EXPECT_EQ(screen->pair_colors(screen->at(x + 11, y).pair), std::make_pair(COLOR_WHITE, COLOR_BLUE));
+    k_set_monochrome(1);
+    k_set_monochrome(0);
+    EXPECT_EQ(screen->pair_colors(screen->at(x + 2, y).pair), std::make_pair(COLOR_RED, COLOR_BLUE))
+        << "after the pairs were made again";
+}
+
 }  // namespace

@@ -265,4 +265,57 @@ TEST_F(ScreenTest, InsertModeShowsTheCursorAsAPlainCell)
     EXPECT_EQ(screen->at(3, 2).pair, field_pair);
 }
 
+TEST_F(ScreenTest, BoxInEqualColoursHasBlankSidesButItsCorners)
+{
+    kTLW* w = window(20, 8, 0, 0);
+    auto* peer = dynamic_cast<kwindowNC*>(w->get_peer());
+    std::unique_ptr<ui_gfx> same(k_display.current->new_gfx("blue", "blue"));
+    screen->clear();
+    peer->draw_box(same.get(), 2, 2, 5, 3);
+    EXPECT_EQ(text(2, 2, 5), "+   +");
+    EXPECT_EQ(text(2, 3, 5), "     ");
+    EXPECT_EQ(text(2, 4, 5), "+   +");
+    EXPECT_TRUE(screen->at(2, 2).line);
+}
+
+TEST_F(ScreenTest, PanelFollowsItsWindowToANewPlace)
+{
+    kTLW* w = window(30, 8, 0, 0);
+    make<kpanel>(w, at(w, 1, 1, "z+6+3"));
+    paint(w);
+    EXPECT_EQ(text(2, 2, 6), "+----+");
+    w->resize(20, 10);
+    screen->clear();
+    paint(w);
+    EXPECT_EQ(text(22, 12, 6), "+----+") << "the panel took its window's new origin by itself";
+    EXPECT_EQ(text(2, 2, 6), "      ");
+}
+
+TEST_F(ScreenTest, LabelDrawsInTheBackgroundColoursUntilHighlighted)
+{
+    kTLW* w = window(30, 8, 0, 0);
+    auto* l = make<label>(w, "Text", -1, at(w, 1, 1));
+    auto* ok = make<button>(w, " Ok ", 400, at(w, 1, 3));
+    k_focus(k_focus_ring(), ok, nullptr);
+    const int background = screen->at(1, 1).pair, focused = screen->at(4, 4).pair;
+    EXPECT_EQ(screen->at(2, 2).pair, background);
+    l->set_highlight(1);
+    paint(l);
+    EXPECT_EQ(screen->at(2, 2).pair, focused) << "the focused text's colours";
+    EXPECT_EQ(text(2, 2, 4), "Text");
+}
+
+TEST_F(ScreenTest, NoConsoleColourRegistersHere)
+{
+    EXPECT_EQ(screen->display().console_query_result(), -1);
+    EXPECT_EQ(screen->terminal().output().find("\x1b[="), std::string::npos);
+}
+
+TEST(PeerFactoryDeathTest, UnknownPeerIdsStop)
+{
+    EXPECT_EXIT(NC_get_peer(13), testing::ExitedWithCode(44), "NC_get_peer\\(\\): ixerr: bad peer id 13");
+    EXPECT_EXIT(NC_get_peer(0), testing::ExitedWithCode(44), "bad peer id 0");
+    EXPECT_EXIT(NC_get_peer(2), testing::ExitedWithCode(44), "kframe is peerless");
+}
+
 }  // namespace
