@@ -72,8 +72,10 @@ ssize_t write_out(unsigned char* data, std::size_t n) {
     }
 }
 
-// The first record written into a file opened to be replaced empties it.
-void empty_replaced_file() {
+// Called before every record goes to the device: the first one into a file
+// opened to be replaced empties that file.
+void before_record_write() {
+    g_vol.record_written = true;
     if (!g_vol.truncate_pending) return;
     g_vol.truncate_pending = false;
     if (ftruncate(g_vol.dev->descriptor(), 0) != 0) {
@@ -187,7 +189,7 @@ void count_record() {
 }
 
 void write_record() {
-    empty_replaced_file();
+    before_record_write();
     if (g_run.swab) swap_pairs(g_vol.buffer.data(), g_vol.record_bytes);
     if (g_run.double_buffering && (g_run.create || g_run.append)) {
         buffers_put(g_vol.buffer.data(), g_vol.record_bytes);
@@ -197,7 +199,7 @@ void write_record() {
     }
     for (;;) {
         errno = 0;
-        empty_replaced_file();   // the volume may have changed in the last round
+        before_record_write();   // the volume may have changed in the last round
         ssize_t r = write_out(g_vol.buffer.data(), g_vol.record_bytes);
         if (r == static_cast<ssize_t>(g_vol.record_bytes)) {
             g_vol.record_full = false;
@@ -451,7 +453,8 @@ void open_volume(const std::string& name, int flags) {
     g_vol.device_seeks = dev->can_seek();
     g_vol.medium_end = -1;
     g_vol.truncate_pending = (flags & O_TRUNC) && dev->is_regular_file();
-    g_vol.created_file = g_vol.truncate_pending && !existed;
+    g_vol.created_file = (flags & O_CREAT) && dev->is_regular_file() && !existed;
+    g_vol.record_written = false;
     g_vol.dev = std::move(dev);
     drive_settings_at_open();
     g_vol.device_pos = 0;
@@ -477,7 +480,7 @@ int close_volume() {
     g_vol.dev.reset();
     // Nothing was written into the file this run created: no empty archive
     // is left behind.
-    if (g_vol.truncate_pending && g_vol.created_file) unlink(g_vol.device_name.c_str());
+    if (g_vol.created_file && !g_vol.record_written) unlink(g_vol.device_name.c_str());
     g_vol.truncate_pending = g_vol.created_file = false;
     // A transfer command that failed has not stored the archive, however
     // much of it was accepted into the pipe: that is a broken link, never

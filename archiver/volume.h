@@ -51,6 +51,7 @@ struct volume_state {
     bool in_transfer = false;               // waiting for the device to take or give a record
     bool truncate_pending = false;          // a file to replace, not yet emptied (nothing written)
     bool created_file = false;              // the file did not exist before this open
+    bool record_written = false;            // since this open
     double transfer_seconds = 0;            // time spent transferring
     time_t segment_start = 0;
 };

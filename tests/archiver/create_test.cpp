@@ -342,21 +342,22 @@ TEST_F(Create, BackupThatWritesNothingLeavesTheFileAsItWas) {
         {"no names", {}},
         {"only missing names", {"missing", "also-missing"}},
     };
-    for (const auto& c : failures) {
-        SCOPED_TRACE(c.label);
-        std::vector<std::string> words = {"cvf", "new.tar"};
-        words.insert(words.end(), c.names.begin(), c.names.end());
-        run_result r = vorn(words);
-        EXPECT_EQ(r.status, 1) << r.out;
-        struct stat st {};
-        EXPECT_NE(stat("new.tar", &st), 0) << "an empty archive was left";
+    for (const auto& c : failures)
+        for (const char* key : {"cvf", "rvnf"}) {
+            SCOPED_TRACE(std::string(c.label) + ", " + key);
+            std::vector<std::string> words = {key, "new.tar"};
+            words.insert(words.end(), c.names.begin(), c.names.end());
+            run_result r = vorn(words);
+            EXPECT_EQ(r.status, 1) << r.out;
+            struct stat st {};
+            EXPECT_NE(stat("new.tar", &st), 0) << "an empty archive was left";
 
-        vorntest::write_file("old.tar", "an older archive\n");
-        words[1] = "old.tar";
-        r = vorn(words);
-        EXPECT_EQ(r.status, 1) << r.out;
-        EXPECT_EQ(vorntest::read_file("old.tar"), "an older archive\n");
-    }
+            vorntest::write_file("old.tar", "an older archive\n");
+            words[1] = "old.tar";
+            r = vorn(words);
+            EXPECT_EQ(r.status, 1) << r.out;
+            EXPECT_EQ(vorntest::read_file("old.tar"), "an older archive\n");
+        }
     vorntest::write_file("old.tar", pseudo_random(100000, 3));
     vorntest::write_file("small", "small\n");
     ASSERT_EQ(vorn({"cf", "old.tar", "small"}).status, 0);
