@@ -22,11 +22,12 @@ protected:
         vorntest::sh("mkdir -p /usr/lib/vorn/config && echo '# defaults' > /usr/lib/vorn/config/colors");
     }
     // The shell line tmux runs: the program (its pid written down), then
-    // its status and the terminal's modes, then nothing until the end.
+    // its status, the terminal's modes and "[end]", then nothing until the
+    // end.
     std::string command(const std::string& args = "")
     {
         return "sh -c 'sh -c \"echo \\$\\$ > " + dir + "/pid; exec " + WIDGET_DEMO + " " + args +
-               "\"; echo \"[exit $?]\"; stty -a; exec sleep 600'";
+               "\"; echo \"[exit $?]\"; stty -a; echo \"[end]\"; exec sleep 600'";
     }
     // stty shows the flags as words: "icanon" on, "-icanon" off.
     static bool cooked(const std::string& screen)
@@ -51,7 +52,7 @@ TEST_F(ScreensTest, StartAndKeys)
     EXPECT_EQ(tmux.settled_screen(), uitest::read_golden(GOLDEN, "widget_demo_keys.screen"));
 
     tmux.send_keys({"Tab", "Enter"});
-    ASSERT_TRUE(tmux.wait_for("[exit 0]")) << tmux.screen();
+    ASSERT_TRUE(tmux.wait_for("[end]")) << tmux.screen();
     const std::string end = tmux.screen();
     EXPECT_NE(end.find("result=ok name=xy verbose=1 medium=22 item=60"), std::string::npos) << end;
     EXPECT_TRUE(cooked(end)) << end;
@@ -77,8 +78,9 @@ TEST_F(ScreensTest, TheShellGetsItsTerminalBackHoweverTheProgramEnds)
             tmux.send_keys({c.key});
         else
             vorntest::sh("kill -TERM $(cat " + dir + "/pid)");
-        ASSERT_TRUE(tmux.wait_for(c.status)) << c.name << "\n" << tmux.screen();
+        ASSERT_TRUE(tmux.wait_for("[end]")) << c.name << "\n" << tmux.screen();
         const std::string end = tmux.screen();
+        EXPECT_NE(end.find(c.status), std::string::npos) << c.name << "\n" << end;
         EXPECT_TRUE(cooked(end)) << c.name << "\n" << end;
         EXPECT_EQ(end.find("Widget Demo"), std::string::npos) << c.name << ": the screen was left";
     }
