@@ -265,9 +265,10 @@ const char* const BOOTSTRAP_TEXT =
     "COMPRESS_CONFLICT=NONE\n";
 
 const char* const LEGACY_CRONTAB_KEPT = "convert_legacy_schedules: the crontab as it was is kept in '%s'\n";
-const char* const LEGACY_CRONTAB_UNKEPT =
-    "convert_legacy_schedules: cannot keep the crontab in '%s' (%s); nothing converted\n";
-const char* const LEGACY_SAVE_FAILED = "convert_legacy_schedules: cannot save the scheduled job '%s'\n";
-const char* const LEGACY_BAD_NAME = "convert_legacy_schedule: '%s' is not a record name; line left as it was\n";
+const char* const LEGACY_CRONTAB_UNKEPT = "convert_legacy_schedules: cannot keep the crontab in '%s'; nothing converted\n";
+const char* const LEGACY_SAVE_FAILED = "convert_legacy_schedules: cannot save '%s'\n";
+const char* const LEGACY_BAD_LINE =
+    "convert_legacy_schedule: the line '%s' names no schedule that can be made (its -c name must be a record "
+    "name); it is not converted, the kept crontab holds it\n";
 
 }  // namespace msg

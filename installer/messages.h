@@ -110,8 +110,8 @@ extern const char* const BOOTSTRAP_TEXT;
 
 // Legacy schedule conversion.
 extern const char* const LEGACY_CRONTAB_KEPT;    // path
-extern const char* const LEGACY_CRONTAB_UNKEPT;  // path, reason
+extern const char* const LEGACY_CRONTAB_UNKEPT;  // path
 extern const char* const LEGACY_SAVE_FAILED;     // id
-extern const char* const LEGACY_BAD_NAME;        // name
+extern const char* const LEGACY_BAD_LINE;        // line
 
 }  // namespace msg

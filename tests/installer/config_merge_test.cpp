@@ -11,6 +11,7 @@
 namespace {
 
 using installer_test::in_child;
+using installer_test::record_value;
 
 // Record directories whose path holds a blank and shell syntax: the merge
 // must treat them as plain names.
@@ -41,18 +42,6 @@ protected:
     {
         return in_child([] { return pcmerge(); });
     }
-    // The value of name in a record file as the suite reads it; "(unset)"
-    // when the file does not assign it.
-    static std::string value_in(const std::string& file, const std::string& name)
-    {
-        const vorntest::run_result r = vorntest::run({"/usr/lib/vorn/bin/vorn.uci", "-newvars", file});
-        const std::string key = name + "=";
-        size_t at = ("\n" + r.out).find("\n" + key);
-        if (at == std::string::npos)
-            return "(unset)";
-        const size_t end = r.out.find('\n', at);
-        return r.out.substr(at + key.size(), end - at - key.size());
-    }
 };
 
 TEST_F(ConfigMerge, ChangedValuesStayAndUntouchedOnesTakeTheNewRelease)
@@ -81,8 +70,8 @@ TEST_F(ConfigMerge, ChangedValuesStayAndUntouchedOnesTakeTheNewRelease)
         {"INCOMING_GROUP", "(unset)", "(unset)"},
     };
     for (const auto& e : expected) {
-        EXPECT_EQ(value_in(live, e.key), e.live) << e.key;
-        EXPECT_EQ(value_in(record_file("original/std_orig"), e.key), e.original) << e.key;
+        EXPECT_EQ(record_value(live, e.key), e.live) << e.key;
+        EXPECT_EQ(record_value(record_file("original/std_orig"), e.key), e.original) << e.key;
     }
     const std::string text = vorntest::read_file(live);
     EXPECT_NE(text.find("# comment of the new release\n"), std::string::npos) << "the new release's comments stay\n"
@@ -98,8 +87,8 @@ TEST_F(ConfigMerge, NewRecordIsMadeFromTheIncomingOne)
                          "INCOMING_GROUP=defaults\nINCOMING_NAME=email\nINCOMING_ORIGNAME=email\n"
                          "NF_TYPE=email\nNF_PROGRAM=\"|/usr/bin/mail -s %S %n\"\n");
     ASSERT_EQ(merge_all(), 0);
-    EXPECT_EQ(value_in(record_file("defaults/email"), "NF_PROGRAM"), "|/usr/bin/mail -s %S %n");
-    EXPECT_EQ(value_in(record_file("original/email"), "NF_TYPE"), "email");
+    EXPECT_EQ(record_value(record_file("defaults/email"), "NF_PROGRAM"), "|/usr/bin/mail -s %S %n");
+    EXPECT_EQ(record_value(record_file("original/email"), "NF_TYPE"), "email");
 }
 
 TEST_F(ConfigMerge, ProcLeavesTheExcludesOfEveryIncomingRecord)

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "install_ui.h"
+#include "testsupport.h"
 
 namespace installer_test {
 
@@ -64,6 +65,18 @@ inline int in_child(const std::function<int()>& body)
     int status = 0;
     waitpid(child, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// The value of name in a record file as the suite reads it (through
+// vorn.uci); "(unset)" when the file does not assign it.
+inline std::string record_value(const std::string& file, const std::string& name)
+{
+    const vorntest::run_result r = vorntest::run({"/usr/lib/vorn/bin/vorn.uci", "-newvars", file});
+    const std::string lead = name + "=";
+    const size_t at = ("\n" + r.out).find("\n" + lead);
+    if (at == std::string::npos)
+        return "(unset)";
+    return r.out.substr(at + lead.size(), r.out.find('\n', at) - at - lead.size());
 }
 
 }  // namespace installer_test
