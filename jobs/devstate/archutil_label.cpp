@@ -6,6 +6,7 @@
 #include "base/strutil.h"
 #include "devstate/archutil.h"
 #include "devstate/texts.h"
+#include "label/label.h"
 #include "logger/logger.h"
 #include "resource/resource.h"
 #include "resource/command_template.h"
@@ -14,8 +15,9 @@ using namespace devstate_text;
 
 namespace {
 
-// Bytes of the medium's beginning that hold the label member.
-constexpr size_t LABEL_READ_MAX = 1024;
+// Bytes of the medium's beginning that hold the label member: its header
+// and the longest record form (the old binary one of early media).
+constexpr size_t LABEL_READ_MAX = LABEL_AREA_SIZE;
 constexpr size_t HEADER_SIZE = 512;
 // The member's size: 12 octal characters at byte 124 of its header.
 constexpr size_t SIZE_FIELD_AT = 124;

@@ -112,6 +112,35 @@ TEST(Labels, ABlankDiscInWriteModeReadsNoLabel) {
     }
 }
 
+TEST(Labels, AnOldBinaryLabelIsFoundBehindItsMemberHeader) {
+    // Early media carry a 987-byte record behind the label member's header:
+    // more than the first kilobyte of the medium.
+    archive_label old;
+    clear_label(old);
+    old.version = 1;
+    old.kind = LABEL_INCREMENTAL;
+    old.block_factor = 20;
+    old.system_name = "sys1";
+    old.resource = "/dev/rct0";
+    uint8_t record[LABEL_OLD_BLOCK_SIZE] = {};
+    ASSERT_EQ(cnvtlog_datassl(record, sizeof record, old, nullptr, nullptr), 0);
+    std::string header(512, '\0');
+    const std::string name = "./Vornsafe.lbl";
+    header.replace(0, name.size(), name);
+    header.replace(124, 12, std::string("00000001733") + '\0');
+    write_file("/tmp/old.img", header + std::string(reinterpret_cast<const char*>(record), sizeof record) +
+                                   std::string(4096, 'd'));
+    resource* r = register_resource("cdrom", "old", {"-dnode", "/tmp/old.img", "-wcmd", "3", "%p/burn %r"});
+    device_fixture("old", "VT_MEDIA=1\nVT_WPROT=0\nVT_BLOCKSIZE=2048\nVT_COMPRESSION=0\nVT_MEDIATYPE=1\n");
+    archutil u(r, ARCHUTIL_READ, nullptr, 0);
+    op_error e;
+    archive_label label;
+    ASSERT_EQ(u.read_label(&label, e), 0) << detail_of(e);
+    EXPECT_EQ(label.version, 1);
+    EXPECT_EQ(label.kind, LABEL_INCREMENTAL);
+    EXPECT_EQ(label.system_name, "sys1");
+}
+
 TEST(Labels, AReadMediumTellsBlockingTapeBlockAndVolumeSize) {
     vtape::tape_setup setup;
     setup.entries = {vtape::virtual_tape::record(label_member(LABEL_MASTER, 501, 20, 1024, 123456)),
