@@ -18,7 +18,7 @@ using schedule_test::Schedule;
 TEST_F(Schedule, CronStartsTheRunnerOfAnEntryDueInTheNextMinute)
 {
     // Only this test's lines: none of the machine's own cron jobs run here.
-    ASSERT_EQ(vorntest::sh(": > /etc/crontab && rm -f /etc/cron.d/*").status, 0);
+    ASSERT_EQ(vorntest::sh(": > /etc/crontab && rm -f /etc/cron.d/* /var/spool/cron/crontabs/*").status, 0);
     install("MAILTO=\"\"\n");
     action marker("action/cron");
     // The command's parent is the process that ran it: the runner.
@@ -26,13 +26,14 @@ TEST_F(Schedule, CronStartsTheRunnerOfAnEntryDueInTheNextMinute)
                                       "mv /tmp/cron-mark.part /tmp/cron-mark");
     ASSERT_EQ(marker.save(), 0);
 
-    // Due in the next minute, or the one after when this one is nearly
-    // over: whichever cron sees first.
+    // Due in the next minute, or one of the two after it should this one
+    // be over before cron reads the line: whichever cron sees first.
     const time_t now = time(nullptr);
     struct tm local {};
     localtime_r(&now, &local);
-    const std::string minutes =
-        std::to_string((local.tm_min + 1) % 60) + "," + std::to_string((local.tm_min + 2) % 60);
+    std::string minutes;
+    for (int ahead = 1; ahead <= 3; ++ahead)
+        minutes += (ahead > 1 ? "," : "") + std::to_string((local.tm_min + ahead) % 60);
     sched_ent* e = sched_ent::get_sched_ent("cron");
     e->set_value(sched_ent::KEY_MINUTE, minutes.c_str());
     for (const char* key : {sched_ent::KEY_HOUR, sched_ent::KEY_MDAY, sched_ent::KEY_MONTH, sched_ent::KEY_WDAY})
@@ -48,7 +49,7 @@ TEST_F(Schedule, CronStartsTheRunnerOfAnEntryDueInTheNextMinute)
     }
     ASSERT_GT(cron, 0);
     std::string mark;
-    for (int i = 0; i < 200 && mark.empty(); ++i) {
+    for (int i = 0; i < 250 && mark.empty(); ++i) {
         mark = vorntest::read_file("/tmp/cron-mark");
         if (mark.empty())
             std::this_thread::sleep_for(std::chrono::seconds(1));
