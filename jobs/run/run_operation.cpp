@@ -1,11 +1,13 @@
 // Running the archiver: the command line on the operation's machine, the
 // reading loop over its output (and standard input for an interactive
 // operation), the end of the run and its result.
+#include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/select.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 
 #include "archop/archop.h"
 #include "base/base.h"
@@ -23,6 +25,13 @@ namespace {
 std::string last_command;
 
 constexpr size_t READ_CHUNK = 65536;
+// The archiver writes its output a line at a time. A reader waiting in
+// select() is woken for every line, and those wake-ups cost the archiver
+// more than the lines themselves; after a read that found little, the
+// loop lets the output gather for this long (the pipe is made large enough
+// to hold it) before it waits again.
+constexpr long GATHER_NANOSECONDS = 2L * 1000 * 1000;
+constexpr int OUTPUT_PIPE_SIZE = 1 << 20;
 
 const char* operation_word(int kind) {
     switch (kind) {
@@ -87,6 +96,7 @@ int run_operation(archop* op, const char* command) {
         result = OP_PREPARATION_FAILED;
     } else {
         op->output_fd_ = output;
+        fcntl(output, F_SETPIPE_SZ, OUTPUT_PIPE_SIZE);
         output_lines lines;
         bool watch_input = op->interactive_ != 0;
         std::string chunk(READ_CHUNK, '\0');
@@ -120,6 +130,10 @@ int run_operation(archop* op, const char* command) {
             result = lines.feed(chunk.data(), static_cast<size_t>(got),
                                 [op](const char* text) { return op->parse_line(text); });
             if (result != 0) break;
+            if (static_cast<size_t>(got) < chunk.size() / 2) {
+                const timespec gather{0, GATHER_NANOSECONDS};
+                nanosleep(&gather, nullptr);
+            }
         }
         op->output_fd_ = -1;
 
