@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -18,13 +19,46 @@
 
 namespace vorn {
 
+struct open_directory {
+    int fd;
+    explicit open_directory(int descriptor) : fd(descriptor) {}
+    open_directory(const open_directory&) = delete;
+    open_directory& operator=(const open_directory&) = delete;
+    ~open_directory() {
+        if (fd >= 0) close(fd);
+    }
+};
+
 namespace {
 
-int g_root_fd = -1;
+using directory_ref = std::shared_ptr<const open_directory>;
+
+directory_ref g_root;    // the restore directory
+directory_ref g_slash;   // "/", for absolute names of a restore that is not confined
 bool g_confined = false;
 // The symbolic links and device nodes this restore made: a later member
 // is never written through or into one of them, whatever the mode.
 std::set<std::pair<dev_t, ino_t>> g_made_specials;
+
+// The directories of the last name resolved: dirs[i] is start/names[0]/
+// .../names[i], each opened by the walk's own checks. A name of the walk
+// keeps meaning its directory until this restore removes, replaces or
+// moves a directory entry of that name (the walk does not know in which
+// directory: any entry of that name clears it).
+struct walk_cache {
+    directory_ref start;
+    std::vector<std::string> names;
+    std::vector<directory_ref> dirs;
+};
+walk_cache g_walk;
+
+// Called before the entry leaf of some directory is removed, replaced or
+// moved.
+void entry_changes(const std::string& leaf) {
+    if (std::find(g_walk.names.begin(), g_walk.names.end(), leaf) == g_walk.names.end()) return;
+    g_walk.names.clear();
+    g_walk.dirs.clear();
+}
 
 void remember_made(const parent_dir& p) {
     struct stat st {};
@@ -53,13 +87,19 @@ std::vector<std::string> components(const std::string& name) {
     return parts;
 }
 
-// A name for a temporary file beside leaf that does not exist yet.
-std::string temporary_leaf(const parent_dir& p, const char* tag) {
+// tag followed by six random letters.
+std::string random_leaf(const char* tag) {
     static std::mt19937 rng(static_cast<unsigned>(std::time(nullptr)) ^ static_cast<unsigned>(getpid()));
     static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::string name = std::string(tag);
+    for (int i = 0; i < 6; ++i) name += letters[rng() % (sizeof letters - 1)];
+    return name;
+}
+
+// A name for a temporary file beside leaf that does not exist yet.
+std::string temporary_leaf(const parent_dir& p, const char* tag) {
     for (;;) {
-        std::string name = std::string(tag);
-        for (int i = 0; i < 6; ++i) name += letters[rng() % (sizeof letters - 1)];
+        std::string name = random_leaf(tag);
         struct stat st {};
         if (fstatat(p.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT) return name;
     }
@@ -67,15 +107,15 @@ std::string temporary_leaf(const parent_dir& p, const char* tag) {
 
 }  // namespace
 
-parent_dir::~parent_dir() {
-    if (fd >= 0 && fd != g_root_fd) close(fd);
-}
+parent_dir::~parent_dir() = default;
 
 void open_restore_root(bool confined) {
-    if (g_root_fd >= 0) close(g_root_fd);
+    g_walk = walk_cache{};
+    g_slash.reset();
     g_confined = confined;
     g_made_specials.clear();
-    g_root_fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    g_root = fd >= 0 ? std::make_shared<const open_directory>(fd) : nullptr;
 }
 
 bool restore_confined() { return g_confined; }
@@ -84,20 +124,27 @@ path_result resolve_parent(const std::string& name, bool make_missing, uid_t uid
     std::vector<std::string> parts = components(name);
     for (const std::string& part : parts)
         if (part == "..") return path_result::escapes;
-    int fd = g_root_fd;
+    directory_ref start = g_root;
     if (!g_confined && !name.empty() && name[0] == '/') {
-        fd = open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0) return path_result::failed;
+        if (!g_slash) {
+            int fd = open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (fd < 0) return path_result::failed;
+            g_slash = std::make_shared<const open_directory>(fd);
+        }
+        start = g_slash;
     }
-    if (fd < 0) return path_result::failed;
-    auto give_up = [&](path_result r) {
-        int err = errno;
-        if (fd != g_root_fd) close(fd);
-        errno = err;
-        return r;
-    };
+    if (!start) return path_result::failed;
+    if (g_walk.start != start) g_walk = walk_cache{start, {}, {}};
+    // The directories this name shares with the last one are open already.
+    const std::size_t depth = parts.empty() ? 0 : parts.size() - 1;
+    std::size_t common = 0;
+    while (common < depth && common < g_walk.names.size() && g_walk.names[common] == parts[common]) ++common;
+    g_walk.names.resize(common);
+    g_walk.dirs.resize(common);
+    int fd = common ? g_walk.dirs.back()->fd : start->fd;
     std::string made;
-    for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+    for (std::size_t i = 0; i < common; ++i) made += (made.empty() ? "" : "/") + parts[i];
+    for (std::size_t i = common; i < depth; ++i) {
         const std::string& part = parts[i];
         made += (made.empty() ? "" : "/") + part;
         // A symbolic link among the parents is never followed when confined,
@@ -106,13 +153,15 @@ path_result resolve_parent(const std::string& name, bool make_missing, uid_t uid
         const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW;
         int next = openat(fd, part.c_str(), flags);
         if (next < 0 && !g_confined && (errno == ELOOP || errno == ENOTDIR)) {
-            if (made_by_this_restore(fd, part)) return give_up(path_result::escapes);
+            if (made_by_this_restore(fd, part)) return path_result::escapes;
             next = openat(fd, part.c_str(), flags & ~O_NOFOLLOW);
         }
         if (next < 0 && errno == ENOENT && make_missing) {
             if (mkdirat(fd, part.c_str(), parent_mode) != 0 && errno != EEXIST) {
+                int err = errno;
                 error_message(msg::cannot_make_path, shown_name(made).c_str());
-                return give_up(path_result::failed);
+                errno = err;
+                return path_result::failed;
             }
             next = openat(fd, part.c_str(), flags);
             if (next >= 0 && (uid != 0 || gid != 0)) {
@@ -120,19 +169,23 @@ path_result resolve_parent(const std::string& name, bool make_missing, uid_t uid
             }
         }
         if (next < 0) {
+            int err = errno;
             struct stat st {};
-            if (g_confined && (errno == ELOOP || errno == ENOTDIR) &&
+            if (g_confined && (err == ELOOP || err == ENOTDIR) &&
                 fstatat(fd, part.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
-                return give_up(path_result::escapes);
+                return path_result::escapes;
             if (make_missing) error_message(msg::cannot_make_path, shown_name(made).c_str());
-            return give_up(path_result::failed);
+            errno = err;
+            return path_result::failed;
         }
-        if (fd != g_root_fd) close(fd);
+        g_walk.names.push_back(part);
+        g_walk.dirs.push_back(std::make_shared<const open_directory>(next));
         fd = next;
     }
-    out.fd = fd;
+    out.held = depth ? g_walk.dirs.back() : start;
+    out.fd = out.held->fd;
     out.leaf = parts.empty() ? std::string() : parts.back();
-    out.restore_root = out.leaf.empty() && fd == g_root_fd;
+    out.restore_root = out.leaf.empty() && out.held == g_root;
     return path_result::ok;
 }
 
@@ -165,8 +218,10 @@ bool clear_leaf(const parent_dir& p, bool keep_directory) {
     if (!leaf_status(p, st)) return errno == ENOENT;
     if (S_ISDIR(st.st_mode)) {
         if (keep_directory) return true;
+        entry_changes(p.leaf);
         return unlinkat(p.fd, p.leaf.c_str(), AT_REMOVEDIR) == 0;
     }
+    entry_changes(p.leaf);
     return unlinkat(p.fd, p.leaf.c_str(), 0) == 0;
 }
 
@@ -175,7 +230,8 @@ namespace {
 // The one file being restored: held here rather than in the object so
 // that the exit routine can remove its temporary.
 struct staging {
-    int dir_fd = -1, fd = -1;
+    directory_ref dir;
+    int fd = -1;
     std::string temporary, leaf;
 };
 staging g_staging;
@@ -186,10 +242,7 @@ extern "C" void remove_staged_at_exit() { discard_partial_file(); }
 
 void discard_partial_file() {
     if (g_staging.fd >= 0) close(g_staging.fd);
-    if (g_staging.dir_fd >= 0) {
-        unlinkat(g_staging.dir_fd, g_staging.temporary.c_str(), 0);
-        close(g_staging.dir_fd);
-    }
+    if (g_staging.dir) unlinkat(g_staging.dir->fd, g_staging.temporary.c_str(), 0);
     g_staging = staging{};
 }
 
@@ -206,41 +259,39 @@ int staged_file::open(const parent_dir& p) {
     }
     int fd;
     std::string name;
+    // O_EXCL: a name that exists already is never opened, another is tried.
     for (;;) {
-        name = temporary_leaf(p, ".vorn_restore.");
+        name = random_leaf(".vorn_restore.");
         fd = openat(p.fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0 || errno != EEXIST) break;
     }
     if (fd < 0) return -1;
-    int dir_fd = fcntl(p.fd, F_DUPFD_CLOEXEC, 0);
-    if (dir_fd < 0) {
-        int err = errno;
-        unlinkat(p.fd, name.c_str(), 0);
-        close(fd);
-        errno = err;
-        return -1;
-    }
-    g_staging = staging{dir_fd, fd, name, p.leaf};
+    g_staging = staging{p.held, fd, name, p.leaf};
     if (!registered) registered = std::atexit(remove_staged_at_exit) == 0;
     return fd;
 }
 
 bool staged_file::put_in_place() {
     staging& s = g_staging;
-    if (s.dir_fd < 0) return false;
+    if (!s.dir) return false;
     bool ok = close(s.fd) == 0;
     s.fd = -1;
-    struct stat st {};
-    if (ok && fstatat(s.dir_fd, s.leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode))
-        unlinkat(s.dir_fd, s.leaf.c_str(), AT_REMOVEDIR);
-    ok = ok && renameat(s.dir_fd, s.temporary.c_str(), s.dir_fd, s.leaf.c_str()) == 0;
-    int err = errno;
-    if (ok) {
-        close(s.dir_fd);
-        s = staging{};
-    } else {
-        discard();
+    const int dir = s.dir->fd;
+    entry_changes(s.leaf);
+    ok = ok && renameat(dir, s.temporary.c_str(), dir, s.leaf.c_str()) == 0;
+    if (!ok && errno == EISDIR) {
+        // An empty directory at the name gives way; any other stays.
+        if (unlinkat(dir, s.leaf.c_str(), AT_REMOVEDIR) == 0) {
+            ok = renameat(dir, s.temporary.c_str(), dir, s.leaf.c_str()) == 0;
+        } else {
+            errno = EISDIR;
+        }
     }
+    int err = errno;
+    if (ok)
+        s = staging{};
+    else
+        discard();
     errno = err;
     return ok;
 }
@@ -354,6 +405,7 @@ int dos_text(const parent_dir& p) {
     if (ok && fchown(out, st.st_uid, st.st_gid) != 0 && geteuid() == 0) ok = false;
     if (ok && fchmod(out, st.st_mode & 07777) != 0) ok = false;
     if (close(out) != 0) ok = false;
+    entry_changes(p.leaf);
     if (ok && renameat(p.fd, tmp.c_str(), p.fd, p.leaf.c_str()) == 0) return 0;
     unlinkat(p.fd, tmp.c_str(), 0);
     return 1;
@@ -363,6 +415,7 @@ int move_aside(const parent_dir& p) {
     // A running program keeps its copy of the old file: it is renamed
     // aside and that name removed, never written over.
     std::string aside = temporary_leaf(p, "lib.so.");
+    entry_changes(p.leaf);
     if (renameat(p.fd, p.leaf.c_str(), p.fd, aside.c_str()) != 0) return -1;
     unlinkat(p.fd, aside.c_str(), 0);
     return 0;

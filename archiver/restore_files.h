@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <memory>
 #include <string>
 
 namespace vorn {
@@ -27,8 +28,12 @@ namespace vorn {
 void open_restore_root(bool confined);
 bool restore_confined();
 
-// The directory holding a restored name, open, and the last component
-// (empty when the name is the restore directory itself).
+// An open directory, shared by the names resolved through it.
+struct open_directory;
+
+// The directory holding a restored name, open (fd stays valid while this
+// object lives), and the last component (empty when the name is the
+// restore directory itself).
 struct parent_dir {
     int fd = -1;
     std::string leaf;
@@ -40,6 +45,7 @@ struct parent_dir {
     // The name is the directory the restore runs in (".", or -zWHERE's),
     // whose owner and mode no member changes.
     bool restore_root = false;
+    std::shared_ptr<const open_directory> held;
 };
 
 enum class path_result {
@@ -51,7 +57,10 @@ enum class path_result {
 // Resolves name to its parent directory. With make_missing, missing parent
 // directories are created (mode 0755, given owner and group when the
 // restore sets owners); the failing part is reported as the restore's
-// "cannot make directory path" line.
+// "cannot make directory path" line. The directories of the last name
+// resolved stay open, so that the next name in them opens only the
+// components that differ; once this restore removes, replaces or moves an
+// entry named like one of them, the next name is walked from the start.
 path_result resolve_parent(const std::string& name, bool make_missing, uid_t uid, gid_t gid, parent_dir& out);
 
 // Make a symbolic link, or a device node or FIFO, at the leaf and remember

@@ -129,6 +129,46 @@ TEST_F(Hostile, PlainRestoreFollowsTheSystemsOwnLinks) {
     EXPECT_EQ(read_file("target/real/file"), "through the link\n");
 }
 
+TEST_F(Hostile, NamesAfterAChangedParentAreWalkedAgain) {
+    // A member replaces a directory (or the link leading to it) that the
+    // names before it went through: the names after it go where the new
+    // entry leads, never into the directory it replaced.
+    struct walk_case {
+        const char* what;
+        std::vector<crafted_member> members;
+        const char* gone;        // must not exist afterwards (relative to target/)
+        const char* kept;        // must hold "first" afterwards
+    };
+    crafted_member missing_target = link_member('1', "d/hl", "no_such_file");
+    const std::vector<walk_case> cases = {
+        {"system link replaced by a file",
+         {file("sys/a", "first"), file("sys", "file now"), file("sys/b", "x")}, "real/b", "real/a"},
+        {"system link replaced by a link this restore makes",
+         {file("sys/a", "first"), link_member('2', "sys", "other"), file("sys/b", "x")}, "real/b", "real/a"},
+        {"system link replaced by a link, then a deeper name",
+         {file("sys/a", "first"), link_member('2', "sys", "other"), file("sys/c/b", "x")}, "real/c", "real/a"},
+        {"made directory replaced by a file",
+         {file("sys/a", "first"), missing_target, file("d", "file now"), file("d/y", "x")}, "d/y", "real/a"},
+        // The entry replaced lies on the way to the name resolved last (a
+        // hard link's target, or a link to its own directory).
+        {"system link replaced by a hard link to a file below it",
+         {file("sys/a", "first"), link_member('1', "sys", "sys/a"), file("sys/b", "x")}, "real/b", "real/a"},
+        {"link to its own directory replaced through itself",
+         {file("sys/a", "first"), file("self/self", "file now"), file("self/c", "x")}, "c", "real/a"},
+    };
+    for (const walk_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        must("rm -rf target && mkdir -p target/real target/other && ln -s real target/sys && ln -s . target/self");
+        write_file("walk.vorn", craft_archive(c.members));
+        run_result r = restore(plain, "walk.vorn");
+        EXPECT_EQ(r.status, 15) << r.out;
+        struct stat st {};
+        EXPECT_NE(lstat((std::string("target/") + c.gone).c_str(), &st), 0) << c.gone << "\n" << r.out;
+        EXPECT_EQ(read_file(std::string("target/") + c.kept), "first");
+        EXPECT_EQ(read_file("target/other/b"), "") << r.out;
+    }
+}
+
 TEST_F(Hostile, ADotMemberLeavesTheRestoreDirectorysOwnerAndMode) {
     crafted_member dot;
     dot.name = ".";
