@@ -126,7 +126,6 @@ TEST_F(Run, ACallbackThatStopsEndsTheWholeProcessGroup) {
     }
 }
 
-// A parser that refuses the end of the output also stops the run.
 TEST_F(Run, TheStatusWaitsForTheArchiverAndStragglersAreEnded) {
     sh("rm -f /tmp/child.pid");
     test_leaf op(OP_KIND_RESTORE);
@@ -134,6 +133,46 @@ TEST_F(Run, TheStatusWaitsForTheArchiverAndStragglersAreEnded) {
                                                   "out FILES successfully restored: 0\\n\nexit 3\n"));
     EXPECT_EQ(result, 3);
     EXPECT_TRUE(process_gone("/tmp/child.pid"));
+}
+
+// An interactive operation watches standard input too: a key is an event
+// (the callback reads it); input at its end is no event, now or later; a
+// callback that says stop ends the run.
+TEST_F(Run, KeysOnStandardInputReachTheCallback) {
+    for (int stop : {0, 1}) {
+        sh("rm -f /tmp/key.seen");
+        int keys[2];
+        ASSERT_EQ(pipe(keys), 0);
+        const int saved = dup(STDIN_FILENO);
+        dup2(keys[0], STDIN_FILENO);
+        close(keys[0]);
+        ASSERT_EQ(write(keys[1], "k", 1), 1);
+        the_recorder() = recorder{};
+        the_recorder().answer = [&](op_event* e) {
+            if (!e->keyboard) return 0;
+            char key;
+            if (read(STDIN_FILENO, &key, 1) == 1 && keys[1] >= 0) {
+                close(keys[1]);
+                keys[1] = -1;
+                write_file("/tmp/key.seen", "");
+            }
+            return stop;
+        };
+        test_leaf op(OP_KIND_BACKUP);
+        op.set_interactive();
+        const int result =
+            run_with_callback(op, fake("wait-file /tmp/key.seen\nsleep 100\nout a t/a, 1 blocks\\n\nexit 0\n"));
+        dup2(saved, STDIN_FILENO);
+        close(saved);
+        if (keys[1] >= 0) close(keys[1]);
+        EXPECT_EQ(result, stop ? OP_CANCELLED : 0);
+        int key_events = 0;
+        for (const std::string& e : the_recorder().events) key_events += e == "8 keyboard";
+        EXPECT_EQ(key_events, 1);
+        if (!stop) {
+            EXPECT_EQ(files_and_totals(), std::vector<std::string>{"1 file:t/a k4 b1 done"});
+        }
+    }
 }
 
 TEST_F(Run, WithoutPipesTheRunDoesNotStart) {
