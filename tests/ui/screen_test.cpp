@@ -143,6 +143,7 @@ TEST_F(ScreenTest, TextCutByTheClipRegion)
         {"abcdef", "l-2t+1", 1, 6, "cdef  "},
         {"abcdefghijklmnopqrstuvwxyz", "l+10t+1", 11, 8, "abcdefgh"},
         {"ab", "l-5t+1", 1, 4, "    "},
+        {"a\tb\x7f\x1b[2Jc\xc3\xa9", "l+0t+1", 1, 10, "a?b??[2Jc?"},
     };
     for (const auto& c : cases) {
         auto* l = make<label>(w, c.text, -1, Align(c.layout, {ul, ul}));
@@ -309,6 +310,16 @@ TEST_F(ScreenTest, NoConsoleColourRegistersHere)
 {
     EXPECT_EQ(screen->display().console_query_result(), -1);
     EXPECT_EQ(screen->terminal().output().find("\x1b[="), std::string::npos);
+}
+
+TEST_F(ScreenTest, AfterTheShutdownTheToolkitWritesPlainLines)
+{
+    EXPECT_EQ(k_state.display_active, 1);
+    screen->display().shutdown();
+    EXPECT_EQ(k_state.display_active, 0);
+    EXPECT_FALSE(screen->display().running());
+    EXPECT_EQ(k_get_peer(1), nullptr) << "no widget draws into the terminal given back";
+    EXPECT_EQ(screen->display().shutdown(), 0) << "a second shutdown does nothing";
 }
 
 TEST(PeerFactoryDeathTest, UnknownPeerIdsStop)
