@@ -178,6 +178,13 @@ int curses_display::wait_key()
     return input_step(true);
 }
 
+int curses_display::drop_keys()
+{
+    if (screen_ != nullptr)
+        flushinp();
+    return 0;
+}
+
 int curses_display::dispatch_key(int32_t key)
 {
     if (key == kkey::line_feed)

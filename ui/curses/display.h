@@ -57,6 +57,8 @@ public:
     // hide it and draw the cell's character plain, in the highlight
     // attribute.
     void update_cursor() override;
+    // The typeahead of curses and of the terminal.
+    int drop_keys() override;
 
     // One key, as an input step hands it on; 0.
     int dispatch_key(int32_t key);

@@ -71,6 +71,10 @@ public:
     virtual kpeer* get_peer(int peer_id) = 0;
     // Draws the cursor as k_display says, without refreshing.
     virtual void update_cursor() = 0;
+    // Throws away the keys typed so far and not yet read (a page that ran
+    // an outside program leaves nothing typed meanwhile to the next page);
+    // 0. A display without typeahead has nothing to drop.
+    virtual int drop_keys() { return 0; }
 };
 
 struct display_state {
