@@ -35,11 +35,18 @@ constexpr char child_terminated[] = "\a\n%s: Aborting because the child Double B
 // still there.
 constexpr int slice_ms = 100;
 
+// What a buffer holds at most: whole records up to this size, and at
+// least one record. Five buffers of it keep a device of 400 MB/s busy for
+// some 50 ms while reading stalls.
+constexpr std::size_t buffer_target_bytes = 4 << 20;
+
 struct ring_state {
     bool active = false;
     bool fork_pending = false;
     int count = 0;
-    int index = 0;              // the buffer to fill next
+    int index = 0;              // the buffer being filled
+    int per_buffer = 1;         // records a buffer holds
+    int filled = 0;             // records in the buffer being filled
     pid_t writer = -1;
     bool writer_reaped = false;
     int writer_status = 0;
@@ -136,17 +143,27 @@ void start_writer() {
 }
 
 // Waits until buffer i is free; false when the writer has gone meanwhile.
+// The wait itself is the test (a semaphore at 0 returns at once); slices
+// let the archiver look at the writer and at a termination request.
 bool wait_free(int i) {
     for (;;) {
         if (terminate_requested) buffers_kill(11);
-        int v = Semgval(i);
-        if (v < 0) fail(writer_failure());
-        if (v == sem_free) return true;
-        if (g_ring.report(i).state == -1) fail(writer_failure());
         int r = Sem0wait(i, slice_ms);
         if (r < 0) fail(writer_failure());
-        if (r == 1 && writer_gone()) return false;
+        if (r == 0) {
+            if (g_ring.report(i).state == -1) fail(writer_failure());
+            return true;
+        }
+        if (writer_gone()) return false;
     }
+}
+
+// Gives the buffer being filled to the writer.
+void hand_over() {
+    g_ring.records_in(ring.index) = ring.filled;
+    if (Semsval(ring.index, sem_full) < 0) fail(writer_failure());
+    ring.index = (ring.index + 1) % ring.count;
+    ring.filled = 0;
 }
 
 }  // namespace
@@ -164,9 +181,16 @@ void buffers_init(int count) {
         }
         archiver_exit(16);
     }
-    if (Shminit(count, g_vol.record_bytes + 512) < 0) {
-        Semclose(false);
-        archiver_exit(17);
+    // Fewer records per buffer where the system allows no larger segment;
+    // a single record that does not fit ends the run.
+    const std::size_t record = g_vol.record_bytes;
+    int per_buffer = record >= buffer_target_bytes ? 1 : static_cast<int>(buffer_target_bytes / record);
+    while (Shminit(count, static_cast<std::size_t>(per_buffer) * record + 512, per_buffer > 1) < 0) {
+        if (per_buffer == 1) {
+            Semclose(false);
+            archiver_exit(17);
+        }
+        per_buffer /= 2;
     }
     if (!ring.exit_hook) {
         std::atexit(remove_at_exit);
@@ -174,6 +198,8 @@ void buffers_init(int count) {
     }
     ring.count = count;
     ring.index = 0;
+    ring.per_buffer = per_buffer;
+    ring.filled = 0;
     ring.writer = -1;
     ring.writer_reaped = false;
     ring.fork_pending = true;
@@ -183,10 +209,9 @@ void buffers_init(int count) {
 void buffers_put(const unsigned char* record, std::size_t n) {
     if (!ring.active) buffers_init(g_run.buffer_count);
     if (ring.fork_pending) start_writer();
-    if (!wait_free(ring.index)) fail(writer_failure());
-    std::memcpy(g_ring.buffers[ring.index], record, n);
-    if (Semsval(ring.index, sem_full) < 0) fail(writer_failure());
-    ring.index = (ring.index + 1) % ring.count;
+    if (ring.filled == 0 && !wait_free(ring.index)) fail(writer_failure());
+    std::memcpy(g_ring.buffers[ring.index] + static_cast<std::size_t>(ring.filled) * n, record, n);
+    if (++ring.filled == ring.per_buffer) hand_over();
 }
 
 int buffers_finish(bool* failed) {
@@ -195,6 +220,7 @@ int buffers_finish(bool* failed) {
     int status = 0;
     bool bad = false;
     if (ring.writer > 0) {
+        if (g_ring.status() == status_normal && ring.filled > 0) hand_over();
         if (g_ring.status() == status_normal && wait_free(ring.index)) Semsval(ring.index, sem_finish);
         while (!ring.writer_reaped) {
             int st = 0;
@@ -204,6 +230,9 @@ int buffers_finish(bool* failed) {
                 ring.writer_status = st;
             } else if (r < 0 && errno != EINTR) {
                 ring.writer_reaped = true;
+            } else if (r < 0 && terminate_requested && g_ring.status() == status_normal) {
+                // Terminated while the writer still empties the ring.
+                buffers_kill(11);
             }
         }
         status = ring.writer_status;

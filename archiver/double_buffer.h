@@ -1,8 +1,13 @@
 // Double buffering (key letter S): the archive is written by a forked
 // writer process while the archiver reads the next files. Records pass
-// through a ring of N System V shared-memory buffers in ring order; one
-// semaphore per buffer says whose turn it is (0 free, 10 full, 5 finish),
-// and a control segment carries the writer's error report back.
+// through a ring of N System V shared-memory buffers in ring order, each
+// holding as many whole records as fit in about a megabyte (at least one):
+// a semaphore operation hands over a buffer of records, not one record.
+// One semaphore per buffer says whose turn it is (0 free, 10 full, 5
+// finish), and a control segment carries the count of records in each
+// buffer and the writer's error report back. The writer writes a buffer
+// to a pipe, a command or a file in one write, to any other device (a
+// tape) record by record, one record per write.
 //
 // Every IPC object is private to the run (IPC_PRIVATE keys, mode 0600) and
 // none outlives it: the segments are marked for removal as soon as both
@@ -24,10 +29,11 @@ void buffers_init(int count);
 // Whether a ring exists (between init and finish).
 bool buffers_active();
 
-// Hands one full record (record size bytes) to the writer; the first call
-// after init starts the writer. Blocks only while every buffer is full.
-// Sets the ring up first when it is not active (after a volume change).
-// A failed or vanished writer ends the run with status 4.
+// Puts one full record (record size bytes) into the ring; a buffer goes
+// to the writer when it is full (and when the ring is finished). The first
+// call after init starts the writer. Blocks only while every buffer is
+// full. Sets the ring up first when it is not active (after a volume
+// change). A failed or vanished writer ends the run with status 4.
 void buffers_put(const unsigned char* record, std::size_t n);
 
 // Lets the writer write every full buffer, waits for it and removes the

@@ -109,19 +109,19 @@ int Semsval(int i, int value) {
 int Semwait(int i, int slice_ms) { return timed_op(i, -1, slice_ms, semwait_failed); }
 int Sem0wait(int i, int slice_ms) { return timed_op(i, 0, slice_ms, sem0wait_failed); }
 
-int Shminit(int n, std::size_t size) {
+int Shminit(int n, std::size_t size, bool quiet) {
     g_ring.buffers.clear();
     for (int i = 0; i < n; ++i) {
         bool attach_failure = false;
         unsigned char* p = shared_segment(size, attach_failure);
         if (!p) {
-            error_message(attach_failure ? attach_failed : segment_failed, i);
+            if (!quiet) error_message(attach_failure ? attach_failed : segment_failed, i);
             Shmclose(false);
             return -1;
         }
         g_ring.buffers.push_back(p);
     }
-    if (Shmictl(n) < 0) {
+    if (Shmictl(n, quiet) < 0) {
         Shmclose(false);
         return -1;
     }
@@ -129,13 +129,13 @@ int Shminit(int n, std::size_t size) {
     return 0;
 }
 
-int Shmictl(int n) {
-    std::size_t bytes = 4 + 20 * static_cast<std::size_t>(n);
+int Shmictl(int n, bool quiet) {
+    std::size_t bytes = 4 + 24 * static_cast<std::size_t>(n);
     bytes = (bytes + 4095) / 4096 * 4096;
     bool attach_failure = false;
     unsigned char* p = shared_segment(bytes, attach_failure);
     if (!p) {
-        error_message("%s", attach_failure ? control_attach_failed : control_failed);
+        if (!quiet) error_message("%s", attach_failure ? control_attach_failed : control_failed);
         return -1;
     }
     g_ring.control = reinterpret_cast<volatile std::int32_t*>(p);

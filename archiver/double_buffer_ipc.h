@@ -27,6 +27,8 @@ struct buffer_report {
 };
 inline constexpr int error_terminated = 10;
 
+// Control segment words: the status word, a report per buffer, then per
+// buffer the number of records the archiver put into it.
 struct ipc_ring {
     int semid = -1;
     std::vector<unsigned char*> buffers;
@@ -36,6 +38,9 @@ struct ipc_ring {
     volatile std::int32_t& status() { return control[0]; }
     volatile buffer_report& report(int i) {
         return reinterpret_cast<volatile buffer_report*>(const_cast<std::int32_t*>(control) + 1)[i];
+    }
+    volatile std::int32_t& records_in(int i) {
+        return control[1 + 5 * static_cast<std::size_t>(buffers.size()) + static_cast<std::size_t>(i)];
     }
 };
 
@@ -57,9 +62,10 @@ int Sem0wait(int i, int slice_ms);   // waits until the value is 0
 
 // Creates and attaches n buffer segments of size bytes and the control
 // segment; each is marked for removal at once, so it goes away with the
-// last process holding it. -1 (everything undone) on failure.
-int Shminit(int n, std::size_t size);
-int Shmictl(int n);
+// last process holding it. -1 (everything undone; a message unless quiet)
+// on failure.
+int Shminit(int n, std::size_t size, bool quiet = false);
+int Shmictl(int n, bool quiet = false);
 // Detaches every segment.
 void Shmclose(bool report = true);
 

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 
+#include "device.h"
 #include "double_buffer_ipc.h"
 #include "messages.h"
 #include "volume.h"
@@ -55,6 +56,51 @@ void check_archiver() {
 
 }  // namespace
 
+namespace {
+
+// Takes buffer i when the archiver has handed it over: the semaphore's
+// value after the wait (9 full, 4 finish).
+int wait_full(int i) {
+    for (;;) {
+        int r = Semwait(i, slice_ms);
+        if (r < 0) writer_abort(error_terminated, 2);
+        if (r == 0) return Semgval(i);
+        check_archiver();
+    }
+}
+
+// Writes the records of buffer i; false with the report filled in when a
+// write fails. A pipe, a command and a file take the buffer in one write
+// (continued where a signal cut it short at a record's end); any other
+// device is written one record per write, each write one record on the
+// medium, and a short count is the medium's answer.
+bool write_buffer(int i, std::int32_t records_before) {
+    device& dev = *g_vol.dev;
+    const std::size_t record = g_vol.record_bytes;
+    const std::size_t total = static_cast<std::size_t>(g_ring.records_in(i)) * record;
+    const bool stream = dev.is_fifo() || dev.is_command() || dev.is_regular_file();
+    const unsigned char* data = g_ring.buffers[i];
+    volatile buffer_report& report = g_ring.report(i);
+    report.state = 0;
+    std::size_t done = 0;
+    while (done < total) {
+        errno = 0;
+        ssize_t r = dev.write(data + done, stream ? total - done : record);
+        if (r > 0) done += static_cast<std::size_t>(r);
+        if (r > 0 && done % record == 0) continue;
+        // Nothing, or only part of a record, was written.
+        report.error = errno;
+        report.written = static_cast<std::int32_t>(r > 0 ? done % record : 0);
+        report.state = -1;
+        report.requested = static_cast<std::int32_t>(record);
+        report.record = records_before + static_cast<std::int32_t>(done / record);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 void run_writer(int count, pid_t archiver) {
     archiver_pid = archiver;
     handle(SIGINT, SIG_IGN);
@@ -64,41 +110,19 @@ void run_writer(int count, pid_t archiver) {
     std::int32_t written = 0;
     for (int i = 0;; i = (i + 1) % count) {
         current = i;
-        int v = Semgval(i);
-        while (v != sem_full && v != sem_finish) {
-            if (v < 0) writer_abort(error_terminated, 2);
-            int r = Semwait(i, slice_ms);
-            if (r < 0) writer_abort(error_terminated, 2);
-            if (r == 1) {
-                check_archiver();
-                v = Semgval(i);
-                continue;
-            }
-            v = Semgval(i);
-            if (v == sem_full - 1 || v == sem_finish - 1) {
-                ++v;
-                break;
-            }
+        int v = wait_full(i);
+        if (v == sem_finish - 1) _exit(0);
+        if (v != sem_full - 1) {
             message(semaphore_problem, v);
             flush_messages();
             writer_abort(error_terminated, 2);
         }
-        if (v == sem_finish) _exit(0);
-        volatile buffer_report& report = g_ring.report(i);
-        report.state = 0;
-        errno = 0;
-        ssize_t r = g_vol.dev->write(g_ring.buffers[i], g_vol.record_bytes);
-        if (r != static_cast<ssize_t>(g_vol.record_bytes)) {
-            report.error = errno;
-            report.written = static_cast<std::int32_t>(r < 0 ? 0 : r);
-            report.state = -1;
-            report.requested = static_cast<std::int32_t>(g_vol.record_bytes);
-            report.record = written;
+        if (!write_buffer(i, written)) {
             g_ring.status() = status_write_failed;
             Semsval(i, sem_free);
             writer_exit(4);
         }
-        ++written;
+        written += g_ring.records_in(i);
         Semsval(i, sem_free);
     }
 }

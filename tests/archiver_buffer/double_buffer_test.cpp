@@ -146,17 +146,20 @@ struct signal_case {
     const char* signal;
     int status;            // the archiver's exit status
     const char* line;      // a line it prints, or empty
+    const char* words;     // further words for the archiver
 };
 
 class KilledRun : public DoubleBuffering, public ::testing::WithParamInterface<signal_case> {};
 
 // The archive goes into a FIFO nobody reads yet, so the writer blocks on the
-// device and the archiver on a full ring; then one of them gets a signal.
+// device and the archiver waits: for the writer to end (the ring holds the
+// whole archive), or for a free buffer (one buffer, far smaller than an
+// archive of some 14 MB); then one of them gets a signal.
 TEST_P(KilledRun, EndsWithItsStatusAndLeavesNothing) {
     const signal_case& c = GetParam();
     ns_run r = in_ipc_namespace(
-        std::string("mkfifo p\n") +
-        vorn + " cSbf 10 p src > run.out 2>&1 &\n"
+        std::string("mkfifo p\n") + (*c.words ? "head -c 12000000 /dev/zero > src/large\n" : "") +
+        vorn + " cSbf 10 p src" + c.words + " > run.out 2>&1 &\n"
         "V=$!\n"
         "( sleep 60; kill -KILL $V ) >/dev/null 2>&1 & guard=$!\n"
         "exec 3<p\n"
@@ -183,11 +186,14 @@ INSTANTIATE_TEST_SUITE_P(
     Signals, KilledRun,
     ::testing::Values(
         signal_case{"writer_terminated", "$W", "TERM", 4,
-                    "vorn: Aborting because the child Double Buffering process was terminated"},
+                    "vorn: Aborting because the child Double Buffering process was terminated", ""},
         signal_case{"writer_killed", "$W", "KILL", 4,
-                    "vorn: Aborting because the child Double Buffering process was terminated"},
-        signal_case{"archiver_terminated", "$V", "TERM", 11, ""},
-        signal_case{"archiver_killed", "$V", "KILL", 137, ""}),
+                    "vorn: Aborting because the child Double Buffering process was terminated", ""},
+        signal_case{"archiver_terminated", "$V", "TERM", 11, "", ""},
+        signal_case{"archiver_terminated_on_a_full_ring", "$V", "TERM", 11, "", " -zBUFFERS=1"},
+        signal_case{"writer_terminated_on_a_full_ring", "$W", "TERM", 4,
+                    "vorn: Aborting because the child Double Buffering process was terminated", " -zBUFFERS=1"},
+        signal_case{"archiver_killed", "$V", "KILL", 137, "", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // More buffers than the system allows semaphores in a set.

@@ -1,6 +1,6 @@
 // Double buffering onto the virtual tape: the records on every medium are
-// the ones written without S, across the volume changes a volume size
-// asks for. (An unexpected end of the medium is a write error with S.)
+// the ones written without S, record for record, across the volume changes
+// a volume size asks for. (An unexpected end of the medium is a write error with S.)
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -34,7 +34,9 @@ std::string media_written(const std::string& dir, const std::string& keys, const
         vtape::medium_state m;
         if (!vtape::load_medium(vols + "/" + std::to_string(i), m)) break;
         all += "medium " + std::to_string(i) + "\n";
-        for (const vtape::tape_entry& e : m.entries) all += e.file_mark ? std::string("mark\n") : e.data;
+        // Each record with its size: one write is one record on a tape.
+        for (const vtape::tape_entry& e : m.entries)
+            all += e.file_mark ? std::string("mark\n") : "record " + std::to_string(e.data.size()) + "\n" + e.data;
     }
     return all;
 }
