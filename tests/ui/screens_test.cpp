@@ -3,7 +3,7 @@
 // gets back.
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <sstream>
 #include <string>
 
 #include "testsupport.h"
@@ -33,7 +33,11 @@ protected:
     static bool cooked(const std::string& screen)
     {
         const auto flag = [&](const char* name) {
-            return std::regex_search(screen, std::regex(std::string("(^|\\s)") + name + "(\\s|$)"));
+            std::istringstream words(screen);
+            std::string word;
+            while (words >> word)
+                if (word == name) return true;
+            return false;
         };
         return flag("icanon") && flag("echo") && !flag("-icanon") && !flag("-echo");
     }
