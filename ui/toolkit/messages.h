@@ -63,6 +63,10 @@ constexpr const char* listbox_more = "(More)";
 // The text of a peer's text objects until the widget gives its own.
 constexpr const char* peer_text = "default";
 
+// Text and help windows.
+constexpr const char* done_label = "Done";
+constexpr const char* help_twice = "Help already initialized!\n";
+
 }  // namespace kmsg
 
 // Writes the formatted message to standard error and ends the process with
