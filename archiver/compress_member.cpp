@@ -25,7 +25,11 @@ namespace vorn {
 namespace {
 
 constexpr std::size_t max_words = 40;
+// The file is read in large pieces; a read that fails is made again for
+// the compressor's own piece of 2,048 bytes, so that what was compressed
+// before a bad section is what reading piece by piece compresses.
 constexpr std::size_t read_piece = 2048;
+constexpr std::size_t large_piece = 1 << 16;
 
 std::unique_ptr<lzw::compressor> g_coder;
 std::vector<std::string> g_excluded;    // COMP_EXCL patterns
@@ -89,13 +93,16 @@ void compressed_volume_report() {
 int compress_stream(int fd, unsigned long long length, bool fill_short, unsigned long long* received, int* err) {
     record_output out;
     g_coder->begin(out);
-    std::uint8_t piece[read_piece];
+    static std::vector<std::uint8_t> buffer(large_piece);
+    std::uint8_t* piece = buffer.data();
     unsigned long long left = length;
     *received = 0;
     while (left > 0) {
         poll_signals();
-        std::size_t want = left < sizeof piece ? static_cast<std::size_t>(left) : sizeof piece;
+        std::size_t want = left < large_piece ? static_cast<std::size_t>(left) : large_piece;
         ssize_t got = read(fd, piece, want);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0 && want > read_piece) got = read(fd, piece, read_piece);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) {
             *err = errno;
@@ -108,9 +115,9 @@ int compress_stream(int fd, unsigned long long length, bool fill_short, unsigned
         *received += static_cast<unsigned long long>(got);
     }
     if (fill_short) {
-        std::memset(piece, 0, sizeof piece);
+        std::memset(piece, 0, large_piece);
         while (left > 0) {
-            std::size_t n = left < sizeof piece ? static_cast<std::size_t>(left) : sizeof piece;
+            std::size_t n = left < large_piece ? static_cast<std::size_t>(left) : large_piece;
             g_coder->feed(piece, n);
             left -= n;
         }

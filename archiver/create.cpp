@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <vector>
 
 #include "announced_split.h"
 #include "exclusions.h"
@@ -136,14 +137,35 @@ void archive_directory_entry(const std::string& name) {
     g_create.dir_entry = false;
 }
 
+// Records smaller than this are filled from reads of this size through a
+// buffer of their own, so that a file is read in few calls whatever the
+// record size (a pipe's records are 5,120 bytes). A read that fails is
+// made again at the record's size, so that a bad section and the messages
+// about it are those of reading record by record.
+constexpr std::size_t large_read = 1 << 18;
+
 // Copies the file's data into the output records; returns the bytes read.
 unsigned long long copy_data(int fd, const std::string& name) {
     // Announced extents: the data runs on over all of them.
     unsigned long long expected = announced_split_active() ? g_create.full_size : g_create.size;
     unsigned long long done = 0;
     bool counted_read_error = false;
+    static std::vector<unsigned char> staging;
+    const bool staged = g_vol.record_bytes < large_read && expected - done > g_vol.record_bytes - g_vol.pos;
+    if (staged && staging.empty()) staging.resize(large_read);
     while (done < expected) {
         poll_signals();
+        if (staged) {
+            std::size_t want = expected - done < large_read ? static_cast<std::size_t>(expected - done) : large_read;
+            ssize_t r = read(fd, staging.data(), want);
+            if (r < 0 && errno == EINTR) continue;
+            if (r > 0) {
+                put_bytes(staging.data(), static_cast<std::size_t>(r));
+                done += static_cast<unsigned long long>(r);
+                continue;
+            }
+            // The end of the file, or an error: told by a read as below.
+        }
         std::size_t room = g_vol.record_bytes - g_vol.pos;
         std::size_t want = expected - done < room ? static_cast<std::size_t>(expected - done) : room;
         ssize_t r = read(fd, g_vol.buffer.data() + g_vol.pos, want);
