@@ -354,7 +354,8 @@ int dbfs_getentry(dbfs_handle& h, uint32_t number, void* data_out, uint32_t* par
     std::vector<uint8_t> record(e->data, e->data + s.data_size);
     std::string key;
     if (!listed_in(s, parent, number, key)) return 1;
-    if (data_out) memcpy(data_out, record.data(), s.data_size);
+    // A catalog without record bytes leaves record empty, its data() null.
+    if (data_out && s.data_size) memcpy(data_out, record.data(), s.data_size);
     if (parent_out) *parent_out = parent;
     if (name_out) *name_out = key + rest;
     return 0;

@@ -156,7 +156,7 @@ int dbfs_walk_data(dbfs_handle& h, const dbfs_cursor& c, void* data_out) {
         return 0;
     }
     if (c.data_version == s.version && c.data.size() == s.data_size) {
-        memcpy(data_out, c.data.data(), s.data_size);
+        if (s.data_size) memcpy(data_out, c.data.data(), s.data_size);  // an empty vector's data() may be null
         return 0;
     }
     acquired a(s);
