@@ -82,7 +82,9 @@ void set_up_drives() {
         }
         g_vol.two_drives = true;
     }
-    if ((g_run.never_split || g_run.pack) && !sizes_known) {
+    // k 0 states that the size is unknown: e and P need a k or s word,
+    // which that is (the size then counts as not given, below).
+    if ((g_run.never_split || g_run.pack) && !sizes_known && !g_run.size_unknown) {
         std::fprintf(stderr, "%s", msg::needs_size);
         std::exit(1);
     }

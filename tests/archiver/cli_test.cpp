@@ -61,6 +61,9 @@ TEST_F(Cli, BadInputGetsItsMessageAndExitCode) {
     run_result r = vorn({"cvfe", "x.tar", "file"});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("'P' or 'e' options must have volume size specified with 'k' option"), std::string::npos);
+    // k 0 is a size word, for a medium whose size is unknown.
+    r = vorn({"cvfke", "x.tar", "0", "file"});
+    EXPECT_EQ(r.status, 0) << r.err << r.out;
 }
 
 TEST_F(Cli, ZWordsAreEchoedAndRecognisedByTheirPrefix) {
