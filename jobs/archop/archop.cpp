@@ -81,6 +81,7 @@ archop::archop(vdomain* domain, vorn_summary* summary) : machine_(get_local_host
 
 archop::~archop() {
     remove_env_script();
+    remove_list_files();
     pconfig::free_pconfig(env_);
     if (changer_ != nullptr) changer_->release();
     for (auto& u : utils_) u.reset();

@@ -22,6 +22,7 @@
 #include <ctime>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "archop/op_event.h"
 #include "devstate/archutil.h"
@@ -209,6 +210,60 @@ public:
     // into slot (nullptr: where the changer likes): 0 or 1.
     int unload_medium(const char* drive, const char* slot);
 
+    // --- Pieces of the archiver's command line (jobs/cmdline) ---
+    // Appends word to word list index, one blank before it when the list is
+    // not empty, and counts it: 0. The list also keeps the word whole (a
+    // word may hold blanks), and the command line gets it as one word.
+    int add_flist(const char* word, int index);
+    int add_include_file(const char* word) { return add_flist(word, WORDS_INCLUDE_FILES); }
+    int add_exclude_file(const char* word) { return add_flist(word, WORDS_EXCLUDE_FILES); }
+    int add_name(const char* word) { return add_flist(word, WORDS_NAMES); }
+    int add_exclusion(const char* word) { return add_flist(word, WORDS_EXCLUSIONS); }
+    const std::vector<std::string>& get_words(int index) const;
+    // The slot's resource exists and transfers data (tape, cdrom, other,
+    // dvd); slot 1 passes without one: 0, or 1 with the reason logged and
+    // in the error record.
+    int check_resource(int slot);
+    // Asks the tape utility for a TapeAlert message of the slot's resource
+    // (with a callback only) and reports it: 0; 1 without a resource.
+    int check_tapealert(int slot, const char* context);
+    // A bootable backup needs a bootable primary device: 0, or 53.
+    int check_bootable();
+    int obdr_bootable();
+    int cd_bootable();
+    // Direct access for every slot's device object.
+    void set_device_access();
+    // The device text of the slot's device information; "unknown" without
+    // a resource, "devinfo" when the information cannot be had.
+    std::string device_name(int slot);
+    // Appends the slot's device option: "-f device" (plain) or "-kf size
+    // device": 0; 1 without a resource in the slot.
+    int append_device(std::string& command, int slot, bool plain);
+    // Appends "-<letters> word" for each word of list index, each value
+    // one shell word. machine_mode (lists 0, 1 and 5): 0 none, 1 the
+    // operation's machine, 2 the primary resource's machine; a list file on
+    // another machine is refused (1). no_blank: the letters and the word
+    // are one word; joined: one option for all words, joined with ','.
+    int append_list(std::string& command, const char* letters, int index, int machine_mode, bool no_blank,
+                    bool joined);
+    // "Netmounts", "Readmounts", "Allmounts" of mount_exclusions into list 3.
+    void add_mount_exclusions();
+    // The label member the primary device read into list 3.
+    void exclude_label_member();
+    // Writes label as the 512-byte label file: path receives the label
+    // member's path in the log directory (or, with machine given, a file
+    // under /tmp of that machine). Created afresh, never through an
+    // existing name: 0 or 1.
+    int write_label_file(int slot, const archive_label& label, std::string& path, const char* machine);
+    // Removes it: 0, or the failure status.
+    int remove_label_file(const std::string& path, const char* machine);
+    // REMOTE_PUT and REMOTE_GET when a resource is on another machine.
+    void set_remote_commands(pconfig* env);
+    // The list files written for the archiver, removed when the operation
+    // ends (or earlier by remove_list_files).
+    void remember_list_file(const std::string& machine, const std::string& path);
+    void remove_list_files();
+
     // --- Media of a run (jobs/volume/media.h) ---
     // -1 a medium could not be loaded, 0 accepted, 1 refused.
     int validate_media();
@@ -294,6 +349,8 @@ protected:
     std::string machine_;
     std::string status_text_;
     std::string word_lists_[WORD_LISTS];
+    std::vector<std::string> words_[WORD_LISTS];
+    std::vector<std::pair<std::string, std::string>> list_files_;
     int word_counts_[WORD_LISTS] = {};
     resource* resources_[SLOTS] = {};
     int volume_count_ = 0;

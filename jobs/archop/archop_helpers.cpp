@@ -205,3 +205,13 @@ bool archop::include_list_covers_root() {
     }
     return false;
 }
+
+void archop::remember_list_file(const std::string& machine, const std::string& path) {
+    list_files_.emplace_back(machine, path);
+}
+
+void archop::remove_list_files() {
+    unicmd files;
+    for (const auto& [machine, path] : list_files_) files.delete_pipe(machine.c_str(), path);
+    list_files_.clear();
+}
