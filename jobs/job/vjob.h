@@ -32,12 +32,16 @@
 #include <cstdio>
 #include <string>
 
+#include "archop/op_event.h"
 #include "config/pconfig.h"
 #include "label/label.h"
 #include "records/backup_types.h"
 #include "records/vdomain.h"
 #include "records/vsequence.h"
 #include "summary/vorn_summary.h"
+
+class archop;
+class async_nexus;
 
 class vjob : public pconfig {
 public:
@@ -127,6 +131,41 @@ public:
     void set_has_secondary(int flag) { has_secondary_ = flag != 0 ? 1 : 0; }
     FILE* get_console() const { return console_; }
     void set_console(FILE* console) { console_ = console; }
+
+    // --- The run (jobs/jobrun) ---
+
+    // Runs the job: its start script, the backup and the verify through
+    // the archive operations (callback handed to each unchanged; nullptr
+    // runs without one), the sequence's record of the backup, the pass or
+    // fail script, the final status. The job's result: 0; 1 without a
+    // sequence or domain; 40 a script failed; else the operation's code
+    // (53 when no operation could be made).
+    int run(op_callback callback);
+    // The steps: 0 done or nothing to do, 1 failed (result set).
+    int do_backup(op_callback callback);
+    int do_verify(op_callback callback);
+    // VJOB_RESOURCE1 and VJOB_RESOURCE2 to the operation's slots 0 and 1.
+    void set_resources(archop* operation);
+    // The resource of key to slot (0 or 1): 0, 1 for another slot or a
+    // resource the operation refused.
+    int set_resource_from_key(archop* operation, const char* key, int slot);
+    // Runs the key's shell command on the job's machine: its exit status;
+    // 0 when the key is unset or empty.
+    int run_script(const char* key);
+
+    // --- The status record ---
+
+    // The job's operator-notification record "machine:asyncn/<name>"
+    // (found or made; one use, given back with pconfig::free_pconfig), or
+    // nullptr for an unnamed job.
+    async_nexus* get_nexus();
+    // "Job Completed Succesfully" for 0, else "Job Failed, Exit Code Is
+    // <code>", published on the status record.
+    void set_final_status(int code);
+    // Publishes "Job Not Running", then saves the job: pconfig::save.
+    int save() override;
+    // Destroys the status record when it is stored, then the job.
+    int destroy() override;
 
     // Sends the summary: to MAILTO, to MAILFAIL when the run failed, to
     // PRINTTO, to PRINTFAIL when it failed, each through the recipients'
