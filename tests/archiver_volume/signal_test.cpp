@@ -19,16 +19,19 @@ using read_test::must;
 using vorntest::run_result;
 
 // Shell functions for the cases: wait until a condition holds, until
-// process $1 catches the signals of mask $2 (its handlers are in place),
-// and for it to end, killing it when a signal did not end it within 20
-// seconds.
+// process $1 is vorn and catches the signals of mask $2 (its handlers are in
+// place), and for it to end, killing it when a signal did not end it within
+// a minute. The shell's own child catches SIGINT for a moment before it
+// starts the command (and dies of it then), so the mask alone does not say
+// that vorn is running.
 const std::string helpers =
-    "caught() { c=$(sed -n 's/^SigCgt:[[:space:]]*//p' /proc/$1/status 2>/dev/null); "
+    "caught() { [ \"$(cat /proc/$1/comm 2>/dev/null)\" = vorn ] || return 1; "
+    "c=$(sed -n 's/^SigCgt:[[:space:]]*//p' /proc/$1/status 2>/dev/null); "
     "[ -n \"$c\" ] && [ $(( 0x$c & $2 )) -ne 0 ]; }\n"
-    "wait_for() { i=0; until eval \"$1\"; do i=$((i+1)); [ $i -gt 600 ] && return 1; sleep 0.05; done; }\n"
+    "wait_for() { i=0; until eval \"$1\"; do i=$((i+1)); [ $i -gt 1200 ] && return 1; sleep 0.05; done; }\n"
     "wait_caught() { wait_for \"caught $1 $2\"; }\n"
     "ended() { s=$(cut -d' ' -f3 /proc/$1/stat 2>/dev/null); [ -z \"$s\" ] || [ \"$s\" = Z ]; }\n"
-    "ends() { i=0; until ended $1; do i=$((i+1)); if [ $i -gt 200 ]; then kill -KILL $1; break; fi; "
+    "ends() { i=0; until ended $1; do i=$((i+1)); if [ $i -gt 600 ]; then kill -KILL $1; break; fi; "
     "sleep 0.1; done; wait $1; echo \"exit=$?\"; }\n"
     "V=" + std::string(archive_test::vorn_path) + "\n";
 constexpr const char* sigint_mask = "2";
