@@ -28,25 +28,15 @@ nightly_counters counters;
 constexpr size_t QUESTION_LINE_MAX = 5000;
 constexpr size_t VOLUME_LINE_MAX = 500;
 
-// The job's status channel, with one use for the caller.
-async_nexus* status_channel(vjob* job)
-{
-    const char* machine = job->get_machine();
-    const char* name = job->get_name();
-    return async_nexus::get_async_nexus(
-        format_text(NEXUS_ID, machine != nullptr && *machine != '\0' ? machine : get_local_host_name().c_str(),
-                    name != nullptr ? name : "")
-            .c_str());
-}
-
 void publish_status(const char* text)
 {
     vjob* job = the_nightly.job;
     if (job == nullptr)
         return;
-    async_nexus* channel = status_channel(job);
-    channel->publish_status(text);
-    pconfig::free_pconfig(channel);
+    if (async_nexus* channel = job->get_nexus()) {
+        channel->publish_status(text);
+        pconfig::free_pconfig(channel);
+    }
 }
 
 const char* non_null(const char* text)
@@ -171,7 +161,9 @@ int ask_through_channel(const op_event* event)
         if (notify_by_name(recipients, KIND_EMAIL, &message) != 0)
             return 0;
     }
-    async_nexus* channel = status_channel(job);
+    async_nexus* channel = job->get_nexus();
+    if (channel == nullptr)
+        return 0;
     channel->ask(status.c_str(), YES_OPTION, NO_OPTION);
     the_logger.log(2, WAITING);
     channel->wait_for_notification();

@@ -110,7 +110,6 @@ inline constexpr char WAITING[] = "Waiting For User Intervention";
 inline constexpr char USER_LOADED[] = "User Loaded Medium - Continuing";
 inline constexpr char USER_NOT_LOADED[] = "User Did NOT Load Medium";
 inline constexpr char KIND_EMAIL[] = "email";
-inline constexpr char NEXUS_ID[] = "%s:asyncn/%s";
 
 // --- New-medium message ---
 inline constexpr char NV_BACKUP[] = "Backup";
@@ -150,5 +149,43 @@ inline constexpr char NV_LINE_ACKNOWLEDGE[] = "Use vornmenu:Schedule:Acknowledge
 inline constexpr char NV_PS_TITLE[] = "New Medium Request";
 inline constexpr char NV_PAGER_NUMERIC[] = "%s1%02d%s";
 inline constexpr char NV_PAGER_TEXT[] = "VORN MEDIUM %d NEEDED FOR %s IN %s";
+
+// --- Main flow ---
+inline constexpr char NAME_MACHUPD[] = "vorn.machupd";
+inline constexpr char NAME_CFGMGR[] = "vorn.cfgmgr";
+inline constexpr char NOT_YET[] = "%s: not available in this release\n";
+inline constexpr char NO_WEEKDAY[] = "Cannot Get Weekday?";
+inline constexpr char USAGE_ERROR[] = "Usage error!";
+inline constexpr char NO_JOB_FOUND[] = "No Job Found -- Must Abort";
+inline constexpr char NO_JOB_FOUND_SHOWN[] = "Error: No Job Found";
+inline constexpr char LOCK_FILE[] = "schedule.lck";
+inline constexpr char PROGRESS_FILE[] = "vorn_progress.log";
+inline constexpr char SUMMARY_FILE[] = "vorn_summary.log";
+inline constexpr char LOCK_EXISTS[] = "Lock File %s Exists! Aborting Backup....";
+inline constexpr char LOCK_TAKEN_OVER[] = "Lock File %s Was Left By Process %ld, Which Has Ended: Taking It Over";
+inline constexpr char LOCK_PID[] = "%ld\n";
+inline constexpr char PROGRESS_OPENED[] = "Successfully Opened Unattended Progress File";
+inline constexpr char PROGRESS_NOT_OPENED[] = "Progress File %s Cannot Be Opened!";
+inline constexpr char JOB_DIR_NOT_MADE[] = "Job Directory For Job %s Cannot Be Made!";
+inline constexpr char TITLE[] = "Unattended Backup";
+inline constexpr char LOCK_DETAIL[] = "Lock File Existed!  Backup Aborted!";
+inline constexpr char PROMOTE_OVR_1[] = "To Enable Automatic Overwrite Promotion, Change the Setting in the Advanced";
+inline constexpr char PROMOTE_OVR_2[] = "Scheduling Section of the Scheduler!";
+inline constexpr char PROMOTE_NOBKP_1[] = "To Enable Automatic Missing Backup Promotion, Change the Setting in the ";
+inline constexpr char PROMOTE_NOBKP_2[] = "Advanced Scheduling Section of the Scheduler!";
+inline constexpr char PROMOTING[] = "Automatically Promoting %s To %s";
+inline constexpr char NOT_IN_SCHEDULE[] = "Cannot Promote Backup -- Job Not Defined In Schedule";
+inline constexpr char PURGING[] = "Compressing / Purging Databases";
+inline constexpr char PURGING_SHOWN[] = "[Compressing / Purging Databases]\n";
+inline constexpr char KEY_DBDELT[] = "DBDELT";
+inline constexpr char KEY_DBCOMT[] = "DBCOMT";
+// The catalog tool's path (VORNBIN/vorn.dbdel, as one shell word) and days.
+inline constexpr char DBDEL[] = "vorn.dbdel";
+inline constexpr char DBDEL_PURGE[] = "%s -a -i -d %d";
+inline constexpr char DBDEL_COMPRESS[] = "%s -a -i -Z -d %d";
+inline constexpr char DBDEL_NOT_DAYS[] = "%s '%s' Is No Number Of Days: Catalogs Left Alone";
+inline constexpr char REMOVING_LOCK[] = "Removing Lock File";
+inline constexpr char FINAL_LINE[] = "\n%s\n";
+inline constexpr char PRESS_ENTER[] = "Press [ENTER] to Exit\n";
 
 }  // namespace nightly_text

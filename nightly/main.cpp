@@ -1,0 +1,3 @@
+#include "nightly.h"
+
+int main(int argc, char** argv) { return nightly_main(argc, argv); }

@@ -1,0 +1,249 @@
+// The runner end to end: the command of a saved scheduled job's crontab
+// line (vorn.action, which starts vorn.nightly) on a chosen weekday, with
+// the real archiver, mail delivery and the job's files.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "config/vorn_vars.h"
+#include "logger/logger.h"
+#include "run_fixture.h"
+
+namespace {
+
+using nightly_test::ARCHIVE;
+using nightly_test::JOB_DIR;
+using nightly_test::NightlyRun;
+using nightly_test::SAMPLE;
+using nightly_test::VORN;
+using testing::HasSubstr;
+using testing::Not;
+
+const std::string NIGHTLY = "/usr/lib/vorn/bin/vorn.nightly";
+
+TEST_F(NightlyRun, TheCrontabLineRunsTheMasterBackupOfTheDay)
+{
+    make_schedule("N,N,N,M,N,N,N", {{"VJOB_VERIFY", "NONE"}});
+    const std::string command = crontab_command();
+    EXPECT_EQ(command.rfind("/usr/lib/vorn/bin/vorn.action ", 0), 0u) << command;
+    const vorntest::run_result r = on_weekday(3, command);
+    EXPECT_EQ(r.status, 0) << r.out << r.err << summary_file() << progress_file();
+
+    const std::string summary = summary_file();
+    EXPECT_THAT(summary, HasSubstr("Unattended Backup"));
+    EXPECT_THAT(summary, HasSubstr("PASSED")) << summary;
+    EXPECT_FALSE(lock_exists());
+    const std::string progress = progress_file();
+    for (const char* line : {"Successfully Opened Unattended Progress File", "Checking For Media List",
+                             "Compressing / Purging Databases", "Removing Lock File"})
+        EXPECT_THAT(progress, HasSubstr(line)) << progress;
+
+    const vorntest::run_result listing = vorntest::run({VORN, "tvf", ARCHIVE});
+    EXPECT_EQ(listing.status, 0) << listing.out << listing.err;
+    for (const char* name : {"/readme.txt", "/docs/numbers.txt", "/docs/link"})
+        EXPECT_THAT(listing.out, HasSubstr(" ./sample" + std::string(name) + ",")) << listing.out;
+
+    const std::vector<std::string> mail = vorntest::wait_for_mail("root", 1);
+    ASSERT_EQ(mail.size(), 1u);
+    EXPECT_THAT(mail[0], HasSubstr("\nSubject: BACKUP_PASS (" + host() + ":nightly_master)\n"));
+}
+
+TEST_F(NightlyRun, ADayWithoutBackupRunsNoJob)
+{
+    make_schedule("N,N,N,N,N,N,N", {{"VJOB_VERIFY", "NONE"}});
+    const vorntest::run_result r = vorntest::sh(crontab_command());
+    EXPECT_EQ(r.status, 1);
+    the_logger.flush();
+    EXPECT_THAT(log_text(), HasSubstr("vorn.nightly Run For No Backup?"));
+    EXPECT_THAT(log_text(), HasSubstr("No Job Found -- Must Abort"));
+    EXPECT_NE(access(ARCHIVE.c_str(), F_OK), 0);
+    EXPECT_FALSE(lock_exists());
+
+    // With a display mode the reason is shown; ask mode NEVER waits for no key.
+    const vorntest::run_result shown = vorntest::run(
+        {NIGHTLY, "-zDISPLAY_MODE=STATUS1", "-zASK_MODE=NEVER", "-H", "nightly"});
+    EXPECT_EQ(shown.status, 1);
+    EXPECT_EQ(shown.out, "\nError: No Job Found\n");
+    // In ask mode ANY it waits for ENTER (here the end of its input).
+    const vorntest::run_result waits = vorntest::run({NIGHTLY, "-zDISPLAY_MODE=STATUS1", "-H", "nightly"}, "\n");
+    EXPECT_EQ(waits.out, "\nError: No Job Found\nPress [ENTER] to Exit\n");
+}
+
+TEST_F(NightlyRun, BadCommandLines)
+{
+    make_schedule("M,M,M,M,M,M,M", {{"VJOB_VERIFY", "NONE"}});
+    // The legacy forms read it before they judge their options.
+    vorn_vars* local = vorn_vars::get_vorn_vars(nullptr);
+    const std::string cfg_dir = local->get_vorncfg();
+    pconfig::free_pconfig(local);
+    ASSERT_EQ(vorntest::sh("mkdir -p " + cfg_dir + " && : > " + cfg_dir + "/cfg.cron").status, 0);
+    struct {
+        std::vector<std::string> words;
+        std::string err;  // a part of standard error
+    } cases[] = {
+        {{"-q"}, "vorn.nightly: error: unknown option '-q'!\n"},
+        {{"-H"}, "vorn.nightly: error: option '-H' needs a word!\n"},
+        {{}, "vorn.nightly: usage:\nvorn.nightly -H scheduledjob_id\n"},
+        {{"-H", "nosuch"}, "vorn.nightly: error: unknown scheduled job 'nosuch'\n"},
+        {{"-J", "nosuch"}, "vorn.nightly: error: unknown Vornsafe job 'nosuch'\n"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> line = {NIGHTLY};
+        line.insert(line.end(), c.words.begin(), c.words.end());
+        const vorntest::run_result r = vorntest::run(line);
+        EXPECT_EQ(r.status, 1) << testing::PrintToString(c.words);
+        EXPECT_THAT(r.err, HasSubstr(c.err)) << testing::PrintToString(c.words);
+        EXPECT_EQ(r.out, "");
+    }
+    EXPECT_NE(access(ARCHIVE.c_str(), F_OK), 0);
+    EXPECT_FALSE(lock_exists());
+    // The other names of the program are not built yet.
+    for (const char* name : {"vorn.cfgmgr", "vorn.machupd"}) {
+        const vorntest::run_result r = vorntest::run({std::string("/usr/lib/vorn/bin/") + name, "-reschedule"});
+        EXPECT_EQ(r.status, 2) << name;
+        EXPECT_THAT(r.err, HasSubstr("not available")) << name;
+    }
+}
+
+// Another run of the same job holds the lock: this one is reported and
+// ends with 43, the lock left as it is.
+TEST_F(NightlyRun, AHeldLockStopsTheRun)
+{
+    make_schedule("M,M,M,M,M,M,M",
+                  {{"VJOB_VERIFY", "NONE"},
+                   {"VJOB_START_SCRIPT", "touch /tmp/started; while [ ! -e /tmp/go ]; do sleep 0.1; done"}});
+    const pid_t first = fork();
+    if (first == 0) {
+        const vorntest::run_result r = vorntest::sh(crontab_command());
+        _exit(r.status);
+    }
+    for (int i = 0; i < 1200 && access("/tmp/started", F_OK) != 0; ++i)
+        usleep(100000);
+    ASSERT_EQ(access("/tmp/started", F_OK), 0) << progress_file();
+    const std::string lock = vorntest::read_file(JOB_DIR + "/schedule.lck");
+    EXPECT_THAT(lock, testing::MatchesRegex("[0-9]+\n"));
+
+    const vorntest::run_result second = vorntest::run({NIGHTLY, "-H", "nightly"});
+    EXPECT_EQ(second.status, 43);
+    EXPECT_EQ(vorntest::read_file(JOB_DIR + "/schedule.lck"), lock);
+    const std::vector<std::string> mail = vorntest::wait_for_mail("root", 1);
+    ASSERT_EQ(mail.size(), 1u);
+    EXPECT_THAT(mail[0], HasSubstr("\nSubject: BACKUP_FAIL (" + host() + ":nightly_master)\n"));
+    EXPECT_THAT(mail[0], HasSubstr("Lock File Existed!  Backup Aborted!\n"));
+    EXPECT_THAT(mail[0], HasSubstr("Lockfile Found - Aborting"));
+
+    vorntest::write_file("/tmp/go", "");
+    int status = 0;
+    waitpid(first, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << progress_file();
+    EXPECT_FALSE(lock_exists());
+    EXPECT_EQ(vorntest::wait_for_mail("root", 2).size(), 2u);
+}
+
+TEST_F(NightlyRun, TheLockOfARunThatDiedIsTakenOverOtherLocksAreNot)
+{
+    make_schedule("M,M,M,M,M,M,M", {{"VJOB_VERIFY", "NONE"}});
+    ASSERT_EQ(vorntest::sh("mkdir -p " + JOB_DIR).status, 0);
+    const pid_t gone = fork();
+    if (gone == 0)
+        _exit(0);
+    waitpid(gone, nullptr, 0);
+    struct {
+        std::string lock;
+        int status;
+    } cases[] = {
+        {std::to_string(gone) + "\n", 0},          // its run died
+        {"", 43},                                  // made by hand
+        {std::to_string(getpid()) + "\n", 43},     // its process lives
+        {"12abc\n", 43},
+    };
+    for (const auto& c : cases) {
+        vorntest::write_file(JOB_DIR + "/schedule.lck", c.lock);
+        const vorntest::run_result r = vorntest::run({NIGHTLY, "-H", "nightly"});
+        EXPECT_EQ(r.status, c.status) << "lock '" << c.lock << "'" << r.err;
+        if (c.status == 0) {
+            EXPECT_FALSE(lock_exists());
+            EXPECT_THAT(progress_file(), HasSubstr("Was Left By Process " + std::to_string(gone) + ", Which Has Ended"));
+        } else {
+            EXPECT_EQ(vorntest::read_file(JOB_DIR + "/schedule.lck"), c.lock);
+        }
+    }
+}
+
+TEST_F(NightlyRun, AProgressFileThatCannotBeOpenedLeavesNoLock)
+{
+    make_schedule("M,M,M,M,M,M,M", {{"VJOB_VERIFY", "NONE"}});
+    ASSERT_EQ(vorntest::sh("mkdir -p " + JOB_DIR + "/vorn_progress.log").status, 0);
+    const vorntest::run_result r = vorntest::run({NIGHTLY, "-H", "nightly"});
+    EXPECT_EQ(r.status, 43);
+    EXPECT_FALSE(lock_exists());
+    EXPECT_NE(access(ARCHIVE.c_str(), F_OK), 0);
+    the_logger.flush();
+    EXPECT_THAT(log_text(), HasSubstr("Progress File " + JOB_DIR + "/vorn_progress.log Cannot Be Opened!"));
+    // The next run, with the progress file mended, is not held up.
+    ASSERT_EQ(vorntest::sh("rmdir " + JOB_DIR + "/vorn_progress.log").status, 0);
+    EXPECT_EQ(vorntest::run({NIGHTLY, "-H", "nightly"}).status, 0);
+}
+
+// An incremental on a sequence without master: promoted when the schedule
+// allows it, else stopped with the two lines that say where to allow it.
+TEST_F(NightlyRun, AMissingMasterPromotesTheIncrementalWhenTheScheduleAllowsIt)
+{
+    // A file far older than any run: a master has it, an incremental would not.
+    ASSERT_EQ(vorntest::sh("touch -d 2001-02-03 " + SAMPLE + "/docs/numbers.txt").status, 0);
+    make_schedule("I,I,I,I,I,I,I", {{"VJOB_VERIFY", "NONE"}}, {{"SCHJ_PROMOTE_NOBKP", "NO"}});
+    const vorntest::run_result refused = vorntest::sh(crontab_command());
+    EXPECT_EQ(refused.status, 53) << "the run's own result";
+    std::string summary = summary_file();
+    EXPECT_THAT(summary, HasSubstr("To Enable Automatic Missing Backup Promotion, Change the Setting in the \n"
+                                   "Advanced Scheduling Section of the Scheduler!\n"))
+        << summary;
+    EXPECT_NE(access(ARCHIVE.c_str(), F_OK), 0) << "no archive written";
+    EXPECT_FALSE(lock_exists());
+
+    make_schedule("I,I,I,I,I,I,I", {{"VJOB_VERIFY", "NONE"}}, {{"SCHJ_PROMOTE_NOBKP", "YES"}});
+    const vorntest::run_result promoted = vorntest::sh(crontab_command());
+    EXPECT_EQ(promoted.status, 0) << summary_file() << progress_file();
+    EXPECT_THAT(progress_file(), HasSubstr("Automatically Promoting Incremental To Master"));
+    summary = summary_file();
+    for (const char* line : {"Promote From Type      = Incremental\n", "Promote To Type        = Master\n",
+                             "Job Name               = " , "Backup Type [Status]   = Master [PASSED!]\n"})
+        EXPECT_THAT(summary, HasSubstr(line)) << summary;
+    EXPECT_THAT(summary, HasSubstr(":nightly_master\n"));
+    EXPECT_THAT(summary, Not(HasSubstr("Overwrite Promotion")));
+    EXPECT_THAT(record("vsequence/sample"), testing::ContainsRegex("VSEQ_BKP_MASTER_ARCHID=N[0-9]+\n"));
+    // The master's since-time, not the incremental's: the old file is in.
+    const vorntest::run_result listing = vorntest::run({VORN, "tvf", ARCHIVE});
+    EXPECT_THAT(listing.out, HasSubstr(" ./sample/docs/numbers.txt,")) << listing.out;
+}
+
+// After a master on the only medium, an incremental would overwrite the
+// master it depends on: promoted to a master when the schedule allows
+// overwrite promotions, else stopped with the two lines about them.
+TEST_F(NightlyRun, AnIncrementalOverItsMasterIsPromotedWhenTheScheduleAllowsIt)
+{
+    make_schedule("M,M,M,M,M,M,M", {{"VJOB_VERIFY", "NONE"}});
+    ASSERT_EQ(vorntest::sh(crontab_command()).status, 0) << summary_file();
+    ASSERT_EQ(vorntest::sh("echo changed >> " + SAMPLE + "/readme.txt && touch -d 2001-02-03 " + SAMPLE +
+                           "/docs/numbers.txt").status,
+              0);
+
+    make_schedule("I,I,I,I,I,I,I", {{"VJOB_VERIFY", "NONE"}}, {{"SCHJ_PROMOTE_OVR", "NO"}});
+    EXPECT_NE(vorntest::sh(crontab_command()).status, 0);
+    std::string summary = summary_file();
+    EXPECT_THAT(summary, HasSubstr("To Enable Automatic Overwrite Promotion, Change the Setting in the Advanced\n"
+                                   "Scheduling Section of the Scheduler!\n"))
+        << summary << progress_file();
+    EXPECT_THAT(progress_file(), Not(HasSubstr("Automatically Promoting")));
+
+    make_schedule("I,I,I,I,I,I,I", {{"VJOB_VERIFY", "NONE"}}, {{"SCHJ_PROMOTE_OVR", "YES"}});
+    EXPECT_EQ(vorntest::sh(crontab_command()).status, 0) << summary_file() << progress_file();
+    EXPECT_THAT(progress_file(), HasSubstr("Automatically Promoting Incremental To Master"));
+    summary = summary_file();
+    for (const char* line : {"Promote From Type      = Incremental\n", "Promote To Type        = Master\n",
+                             "Overwrite Promotion    = Yes\n", "Backup Type [Status]   = Master [PASSED!]\n"})
+        EXPECT_THAT(summary, HasSubstr(line)) << summary;
+    const vorntest::run_result listing = vorntest::run({VORN, "tvf", ARCHIVE});
+    EXPECT_THAT(listing.out, HasSubstr(" ./sample/docs/numbers.txt,")) << listing.out;
+}
+
+}  // namespace
