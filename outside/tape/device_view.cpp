@@ -10,7 +10,7 @@ namespace {
 
 const char* const INQUIRY_KEYS[] = {"VT_SCSILEV", "VT_VENDOR", "VT_PRODUCT", "VT_REVISION",
                                     "VT_DEVTYPE"};
-const char* const TAPEALERT_KEYS[] = {"VT_TAPEALERT_FLAGS", "VT_TAPEALERT_TEXT"};
+const char* const TAPEALERT_KEYS[] = {"VT_TAPEALERT", "VT_TAPEALERT_FLAGS", "VT_TAPEALERT_TEXT"};
 
 template <size_t N>
 bool among(const std::string& key, const char* const (&keys)[N]) {
@@ -91,7 +91,8 @@ reply_list inquiry_replies(const device_view& d) {
 }
 
 reply_list tapealert_replies(const device_view& d) {
-    reply_list list{{"VT_TAPEALERT_FLAGS", d.fixture.get_or("VT_TAPEALERT_FLAGS", "0")}};
+    reply_list list{{"VT_TAPEALERT", d.fixture.get_or("VT_TAPEALERT", "1")},
+                    {"VT_TAPEALERT_FLAGS", d.fixture.get_or("VT_TAPEALERT_FLAGS", "0")}};
     if (auto text = d.fixture.get("VT_TAPEALERT_TEXT")) list.emplace_back("VT_TAPEALERT_TEXT", *text);
     return list;
 }

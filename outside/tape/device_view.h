@@ -49,8 +49,9 @@ reply_list state_replies(const device_view& d);
 // -i: VT_SCSILEV, VT_VENDOR, VT_PRODUCT, VT_REVISION, VT_DEVTYPE of the
 // drive's INQUIRY data, with the fixture's values of these keys over them.
 reply_list inquiry_replies(const device_view& d);
-// -V: VT_TAPEALERT_FLAGS (0 unless the fixture gives flags) and, when the
-// fixture has one, VT_TAPEALERT_TEXT.
+// -V: VT_TAPEALERT (whether the drive supports TapeAlert: 1 unless the
+// fixture says otherwise), VT_TAPEALERT_FLAGS (0 unless the fixture gives
+// flags) and, when the fixture has one, VT_TAPEALERT_TEXT.
 reply_list tapealert_replies(const device_view& d);
 
 // Replaces the value of name in list or appends it.

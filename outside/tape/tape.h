@@ -7,7 +7,7 @@
 //   -i name       VT_SCSILEV, VT_VENDOR, VT_PRODUCT, VT_REVISION, VT_DEVTYPE
 //   -t name       VT_RETCODE (the fixture's, default 0; also the exit status),
 //                 then the state replies of device_view.h
-//   -V name       VT_TAPEALERT_FLAGS and VT_TAPEALERT_TEXT
+//   -V name       VT_TAPEALERT, VT_TAPEALERT_FLAGS and VT_TAPEALERT_TEXT
 //   -arg v -B|-C|-S name
 //                 sets the block size (0 = variable), the compression (on
 //                 when v is odd) or the partition: on the drive, and in the

@@ -175,7 +175,7 @@ TEST(TapeStandin, AnswersFromItsFixture) {
     EXPECT_EQ(r.out, "VT_SCSILEV=\"3\"\nVT_VENDOR=\"ACME\"\n");
     r = tape({"-terse", "-t", "alpha:/dev/rStp0"});
     EXPECT_EQ(r.out, "VT_RETCODE=\"0\"\nVT_BLOCKSIZE=\"0\"\nVT_MEDIA=\"1\"\nVT_MEDIATYPE=\"1\"\n");
-    EXPECT_EQ(tape({"-terse", "-V", "/dev/rStp0"}).out, "VT_TAPEALERT_FLAGS=\"5\"\n");
+    EXPECT_EQ(tape({"-terse", "-V", "/dev/rStp0"}).out, "VT_TAPEALERT=\"1\"\nVT_TAPEALERT_FLAGS=\"5\"\n");
 
     EXPECT_EQ(tape({"-terse", "-arg", "512", "-B", "/dev/rStp0"}).status, 0);
     EXPECT_TRUE(has_line(tape({"-terse", "-t", "/dev/rStp0"}).out, "VT_BLOCKSIZE=\"512\""));
@@ -256,4 +256,43 @@ TEST(ChangerStandin, BoundDrivesTakeTheMediumWithThem) {
     EXPECT_EQ(read_file("/tmp/control"), "load /tmp/media/VOL1");
     ASSERT_EQ(changer({"un", "dt1", "c2"}).status, 0);
     EXPECT_EQ(read_file("/tmp/control"), "save /tmp/media/VOL1");
+}
+
+TEST(TapeStandin, TellsWhetherTheDriveSupportsTapeAlert) {
+    device("t1", "VT_TAPEALERT=0\n");
+    EXPECT_EQ(tape({"-terse", "-V", "alpha:t1"}).out, "VT_TAPEALERT=\"0\"\nVT_TAPEALERT_FLAGS=\"0\"\n");
+    device("t2", "VT_TAPEALERT_TEXT=Clean now\\nReplace the tape\n");
+    EXPECT_EQ(tape({"-terse", "-V", "t2"}).out,
+              "VT_TAPEALERT=\"1\"\nVT_TAPEALERT_FLAGS=\"0\"\nVT_TAPEALERT_TEXT=\"Clean now\\nReplace the tape\"\n");
+    run_result r = tape({"-terse", "-t", "t1"});
+    EXPECT_FALSE(has_line(r.out, "VT_TAPEALERT=\"0\"")) << "not a state reply: " << r.out;
+}
+
+TEST(CheckffrStandin, WritesItsFixturesProtocolOrAnErrorForADeviceWithout) {
+    const std::string program = BIN + "vorn.checkffr";
+    const std::vector<std::string> good = {program, "-t", "-y", "-b", "64", "-k", "100", "-f"};
+    const struct {
+        std::vector<std::string> args;
+        int status;
+    } bad_lines[] = {
+        {{program}, 2},
+        {{program, "-t", "-y", "-b", "x", "-k", "100", "-f", "d"}, 2},
+        {{program, "-t", "-y", "-b", "64", "-k", "100", "-f"}, 2},
+        {{program, "-y", "-t", "-b", "64", "-k", "100", "-f", "d"}, 2},
+    };
+    for (const auto& c : bad_lines) EXPECT_EQ(run(c.args).status, c.status);
+
+    std::vector<std::string> argv = good;
+    argv.push_back("alpha:/dev/nst9");
+    run_result r = run(argv);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "B\nCannot test the device /dev/nst9\n");
+
+    device("%2Fdev%2Fnst0", "CHECKFFR_LINES=A,90,A,B,no tape\nCHECKFFR_STATUS=3\n");
+    argv = good;
+    argv.push_back("/dev/nst0");
+    r = run(argv);
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.out, "A\n90\nA\nB\nno tape\n");
+    EXPECT_EQ(read_file("/etc/vorntest/devices/%2Fdev%2Fnst0.log"), "-t -y -b 64 -k 100 -f /dev/nst0\n");
 }

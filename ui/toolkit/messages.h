@@ -67,6 +67,78 @@ constexpr const char* peer_text = "default";
 constexpr const char* done_label = "Done";
 constexpr const char* help_twice = "Help already initialized!\n";
 
+// Question pages: labels, texts and the lines the pages write.
+constexpr const char* label_next = "Next";
+constexpr const char* label_prev = "Prev";
+constexpr const char* label_exit = "Exit";
+constexpr const char* sequencer_broken = "this is broken, mainwinret = %d\n";
+constexpr const char* page_label = "label";
+constexpr const char* page_next = "next";
+constexpr const char* page_prev = "prev";
+constexpr const char* page_cancel = "cancel";
+constexpr const char* day_names[7] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+constexpr const char* day_state_letters = " X";
+constexpr const char* daystate_bad_day = "days_question::get_daystate: ixerr: day==%ld\n";
+constexpr const char* accept_label = "Accept";
+constexpr const char* decline_label = "Decline";
+constexpr const char* choice_none = "none";
+constexpr const char* rtype_title = " Select Resource Name And Type ";
+constexpr const char* rtype_name_label = "Resource Name:";
+constexpr const char* rtype_name_status = "Enter The Symbolic Resource Name";
+constexpr const char* rtype_type_label = "Resource Type:";
+constexpr const char* rtype_type_status = "Left / Right Arrows To Change Resource Type";
+
+// The fast-positioning test.
+constexpr const char* ffr_warning =
+    "WARNING : detecting the locate threshold will erase any media in the drive. All information contained by "
+    "the media will be lost.";
+constexpr const char* ffr_run_test = "Run Test";
+constexpr const char* ffr_skip_test = "Skip Test";
+constexpr const char* ffr_default_test_size = "32768";
+constexpr const char* ffr_error_ok = "OK";
+constexpr const char* ffr_title = " Fast File Access Test Status ";
+constexpr const char* ffr_testing = "Testing Fast File Access";
+constexpr const char* ffr_writing = "Writing Data";
+constexpr const char* ffr_reading = "Reading Data";
+constexpr const char* ffr_positioning = "Fast Positioning";
+constexpr const char* ffr_cancel = "Cancel";
+constexpr const char* ffr_cancel_status = "Press ENTER To Abort The FFA Test";
+constexpr const char* ffr_exiting = " EXITING . . . ";
+constexpr const char* ffr_marker = "[%d]";
+constexpr const char* ffr_fork_error = "FORK_ERROR in fork_n_pipe\n";
+constexpr const char* ffr_program = "/usr/lib/vorn/bin/vorn.checkffr";
+constexpr const char* ffr_program_name = "vorn.checkffr";
+constexpr const char* ffr_fields_text =
+    "These values are the ones that will be used to test the Fast File restore capability of your device.";
+constexpr const char* ffr_test_size = "Test Size";
+constexpr const char* ffr_block_size = "Block Size";
+constexpr const char* ffr_test_size_status = "This is the size for the locate threshold test, in 512 byte blocks";
+constexpr const char* ffr_block_size_status = "This is the block size you intend to use for this drive, in K";
+constexpr const char* ffr_next = "Next";
+constexpr const char* ffr_fields_cancel = "Cancel";
+
+// The TapeAlert page.
+constexpr const char* ta_unsupported = "Resource Does Not Support TapeAlert(tm)";
+constexpr const char* ta_none_queued = "No TapeAlert(tm) Messages Queued";
+constexpr const char* ta_no_resource = "No Resource Selected for TapeAlert Messages";
+constexpr const char* ta_heading = "TapeAlert Messages from %s:%s:\n";
+
+// Message boxes.
+constexpr const char* msg_ok_button = " Ok ";
+constexpr const char* msg_continue = "%s\nPress ENTER To Continue\n";
+constexpr const char* msg_centred = "\\c%s\n\\c%s";
+constexpr const char* msg_details = "Details: ";
+constexpr const char* msg_no_details = "Details: No additional details available";
+constexpr const char* msg_with_details = "%s\n%s";
+constexpr const char* msg_busy_line = "%s\n";
+constexpr const char* select_title = "Selection Box";
+constexpr const char* select_question = "Are you Sure?";
+constexpr const char* select_ok = "OK";
+constexpr const char* select_cancel = "CANCEL";
+constexpr const char* select_ok_default = "Ok";
+constexpr const char* select_cancel_default = "Cancel";
+constexpr const char* select_plain = "%s\nPress [Y ENTER] For %s, [N ENTER] For %s\n";
+
 }  // namespace kmsg
 
 // Writes the formatted message to standard error and ends the process with
