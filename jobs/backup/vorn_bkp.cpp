@@ -15,6 +15,7 @@
 #include "config/vorn_vars.h"
 #include "filelist/filelist.h"
 #include "logger/logger.h"
+#include "names/namelist.h"
 #include "resource/resource.h"
 #include "run/run.h"
 #include "runner/unicmd.h"
@@ -121,8 +122,29 @@ int vorn_bkp::append_options(std::string& command) {
     return 0;
 }
 
+int vorn_bkp::check_include_paths() {
+    if (include_list_ == nullptr) return 0;
+    namelist* names = include_list_->to_unixlist(nullptr);
+    if (names == nullptr) return 0;
+    int missing = 0;
+    for (int i = 0; const char* name = names->get(i); ++i) {
+        if (names->get_pattern() != nullptr && !names->get_pattern()->is_literal(name, nullptr)) continue;
+        std::string path;
+        if (names->get_pattern() == nullptr || names->get_pattern()->to_literal(name, nullptr, &path) != 0) path = name;
+        if (file_exists(machine_, path)) continue;
+        if (summary_ != nullptr) summary_->add_detail(PATH_MISSING, path.c_str());
+        ++missing;
+    }
+    if (missing == 0) return 0;
+    const std::string text = format_text(INCLUDE_FAILED, PATHS_MISSING);
+    the_logger.log(5, "%s", text.c_str());
+    error_->set_message(text.c_str());
+    return 1;
+}
+
 int vorn_bkp::append_lists(std::string& command, std::string& placeholder) {
     std::string why;
+    if (check_include_paths() != 0) return 1;
     filelist_preparer includes(include_list_);
     includes.set_label(medium_labels_[0]);
     const int included = includes.ctl(0, *this, &why);

@@ -36,6 +36,12 @@ private:
     // The key letters and options up to the read lock: 0, or 1 (text in
     // the error record).
     int append_options(std::string& command);
+    // Every plain name of the include list must exist: a domain whose path
+    // is missing (a file system not mounted) would otherwise be recorded as
+    // backed up, and files that appear there later with old times would
+    // never reach a differential or incremental. 0, or 1 with each missing
+    // path in the summary.
+    int check_include_paths();
     // The list files and their options; the placeholder's text: 0 or 1.
     int append_lists(std::string& command, std::string& placeholder);
     // The boot images of a bootable backup: 0, or 53.

@@ -40,10 +40,16 @@ int vjob::run(op_callback callback)
     if (sequence != nullptr && domain_ == nullptr)
         hold_record(domain_, sequence->get_vdomain());
     if (sequence == nullptr || domain_ == nullptr) {
-        the_logger.log(5, "%s", sequence == nullptr ? MISSING_SEQUENCE : MISSING_DOMAIN);
+        const char* missing = sequence == nullptr ? MISSING_SEQUENCE : MISSING_DOMAIN;
+        the_logger.log(5, "%s", missing);
         the_logger.end_context(1);
-        // Never a run that did nothing reported as passed.
+        // Never a run that did nothing reported as passed: the job's result
+        // and its summary say why it did not run.
         result_ = 1;
+        summary_->next_entry();
+        summary_->set_operation(vorn_summary::OP_BACKUP);
+        summary_->add_detail("%s", missing);
+        summary_->set_status(result_);
         return result_;
     }
 

@@ -6,7 +6,8 @@
 // composed as text into vorn_summary.log in the job's directory and
 // printed, its subject last. The exit status is the job's result.
 //
-// -q leaves out the archived files.
+// -q leaves out the archived files; -1 runs the job once and names the
+// promotion it asked for ("Promotion Asked: Master (overwrite 0)").
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -21,6 +22,7 @@
 namespace {
 
 bool quiet = false;
+bool once = false;
 
 int print_progress(op_event* event) {
     if (event->first_volume_request || event->next_volume_request) {
@@ -54,12 +56,16 @@ const char* type_word(int type) {
 
 int main(int argc, char** argv) {
     int first = 1;
-    if (argc > 1 && strcmp(argv[1], "-q") == 0) {
-        quiet = true;
-        first = 2;
+    for (; first < argc && argv[first][0] == '-'; ++first) {
+        if (strcmp(argv[first], "-q") == 0)
+            quiet = true;
+        else if (strcmp(argv[first], "-1") == 0)
+            once = true;
+        else
+            break;
     }
     if (argc != first + 1) {
-        fprintf(stderr, "usage: vorn-run-job [-q] job-id\n");
+        fprintf(stderr, "usage: vorn-run-job [-q] [-1] job-id\n");
         return 2;
     }
     vjob* job = vjob::get_vjob(argv[first]);
@@ -71,7 +77,10 @@ int main(int argc, char** argv) {
     int result = job->run(print_progress);
     int promoted = -1;
     const int asked = job->get_promotion(&promoted) ? 1 : 0;
-    if (result != 0 && asked) {
+    if (result != 0 && asked && once) {
+        int overwrite = job->get_promotion_overwrite();
+        printf("Promotion Asked: %s (overwrite %d)\n", backup_type_name(promoted), overwrite);
+    } else if (result != 0 && asked) {
         const char* from = job->get_value(vjob::KEY_BACKUP);
         int from_type = from != nullptr && strcmp(from, "DIFFERENTIAL") == 0 ? BACKUP_DIFFERENTIAL
                         : from != nullptr && strcmp(from, "INCREMENTAL") == 0 ? BACKUP_INCREMENTAL

@@ -1,0 +1,211 @@
+// The backup road end to end with the real archiver through its front
+// program, each run a process of its own as the job runner runs it: a
+// master, a differential that holds only what changed since, an incremental
+// after it; the reference time each type takes from its sequence; an
+// incremental on an empty sequence promoted before the archiver runs.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <ctime>
+
+#include "base/strutil.h"
+#include "devstate_fixture.h"
+#include "job_fixture.h"
+
+using namespace jobtest;
+using namespace vorntest;
+
+namespace {
+
+const std::string TREE = "/tmp/tree";
+const std::string DRIVE = "/tmp/drive.vorn";
+
+// The archiver's date word of a reference time, as the operation writes it.
+std::string date_word(time_t t) {
+    struct tm local;
+    localtime_r(&t, &local);
+    return format_text("-zDATE=%02d/%02d/%d-%02d:%02d", local.tm_mon + 1, local.tm_mday, local.tm_year + 1900,
+                       local.tm_hour, local.tm_min);
+}
+
+// The archiver command lines a run traced.
+std::vector<std::string> commands(const std::string& trace) {
+    std::vector<std::string> found;
+    const std::string mark = "run_operation(): command is '";
+    for (size_t at = trace.find(mark); at != std::string::npos; at = trace.find(mark, at + 1)) {
+        const size_t start = at + mark.size();
+        found.push_back(trace.substr(start, trace.find("'\n", start) - start));
+    }
+    return found;
+}
+
+class JobRoad : public ::testing::Test {
+protected:
+    void SetUp() override {
+        set_up_machine();
+        devtest::device_fixture("d0", "VT_MEDIA=1\nVT_WPROT=0\n");
+        devtest::register_resource("other", "d0", {"-dnode", DRIVE, "-iface", "0"});
+        make_tree(TREE);
+        store_domain_and_sequence(TREE, ".");
+    }
+
+    void store_job(const std::string& type) {
+        store_job_record("nightly", {"VJOB_BACKUP=" + type, "VJOB_RESOURCE1=other!d0"});
+    }
+
+    // Time passes: the entry of level dates from seconds ago, and a change
+    // made now lies after it by more than the minute the archiver's date
+    // word is given in.
+    static time_t date_entry_back(const std::string& level, time_t seconds) {
+        const std::string key = "VSEQ_BKP_" + level + "_DATE";
+        const time_t when = time(nullptr) - seconds;
+        EXPECT_EQ(sh("sed -i 's/^" + key + "=.*/" + key + "=" + std::to_string(when) + "/' " +
+                     user_record_file("vsequence/daily"))
+                      .status,
+                  0);
+        return when;
+    }
+
+    // The operator takes the written medium out and puts a new one in.
+    static void change_medium(const std::string& keep_as) { ASSERT_EQ(rename(DRIVE.c_str(), keep_as.c_str()), 0); }
+};
+
+}  // namespace
+
+TEST_F(JobRoad, MasterDifferentialAndIncrementalArchiveWhatTheyShould) {
+    store_job("MASTER");
+    run_result r = run_job("nightly");
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("Backup Type [Status]   = Master [PASSED!]"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Sequence Name          = alpha.vorntest:daily"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Number of Files        = 10"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Summary: BACKUP_PASS (alpha.vorntest:nightly)"), std::string::npos) << r.out;
+
+    archive_label label;
+    ASSERT_TRUE(first_label(DRIVE, label));
+    EXPECT_EQ(label.kind, LABEL_MASTER);
+    EXPECT_EQ(label.directory, "/tmp");
+    EXPECT_EQ(label.sequence_name, "alpha.vorntest:daily");
+    EXPECT_EQ(label.resource, "alpha:other!d0");
+    const std::vector<std::string> master{LISTS + "/nightly/Vornsafe.lbl", "./tree/a.txt", "./tree/docs/numbers.txt",
+                                          "./tree/docs/deep/data.bin", "./tree/docs/deep", "./tree/docs/a-link",
+                                          "./tree/docs/a-sym", "./tree/docs", "./tree/empty", "./tree"};
+    std::vector<std::string> got = members(DRIVE);
+    std::sort(got.begin(), got.end());
+    std::vector<std::string> want = master;
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(sequence_value("VSEQ_BKP_MASTER_ARCHID"), label.catalog_id);
+    EXPECT_EQ(sequence_value("VSEQ_BKP_MASTER_DATE"), std::to_string(label.date));
+    EXPECT_EQ(sequence_value("VSEQ_BKP_DIFFER_ARCHID"), "");
+    EXPECT_EQ(leftovers("nightly"), "");
+
+    change_medium("/tmp/master.vorn");
+    const time_t master_date = date_entry_back("MASTER", 7200);
+    sh("echo 5001 >> " + TREE + "/docs/numbers.txt && touch -d @" + std::to_string(master_date + 3600) + " " + TREE +
+       "/docs/numbers.txt");
+    store_job("DIFFERENTIAL");
+    r = run_job("nightly", {"-q"}, {"VORN_DEBUG=4"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("Backup Type [Status]   = Differ [PASSED!]"), std::string::npos) << r.out;
+    EXPECT_EQ(members(DRIVE), (std::vector<std::string>{LISTS + "/nightly/Vornsafe.lbl", "./tree/docs/numbers.txt"}));
+    ASSERT_EQ(commands(r.err).size(), 1u) << r.err;
+    EXPECT_NE(commands(r.err)[0].find(" " + date_word(master_date) + " "), std::string::npos) << commands(r.err)[0];
+    ASSERT_TRUE(first_label(DRIVE, label));
+    EXPECT_EQ(label.kind, LABEL_DIFFERENTIAL);
+    EXPECT_EQ(label.base_date, master_date);
+    EXPECT_EQ(sequence_value("VSEQ_BKP_DIFFER_ARCHID"), label.catalog_id);
+    EXPECT_EQ(sequence_value("VSEQ_BKP_MASTER_DATE"), std::to_string(master_date));
+    EXPECT_EQ(leftovers("nightly"), "");
+
+    change_medium("/tmp/differential.vorn");
+    date_entry_back("DIFFER", 1800);
+    sh("echo again >> " + TREE + "/a.txt");
+    store_job("INCREMENTAL");
+    r = run_job("nightly");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(members(DRIVE),
+              (std::vector<std::string>{LISTS + "/nightly/Vornsafe.lbl", "./tree/a.txt", "./tree/docs/a-link"}));
+    ASSERT_TRUE(first_label(DRIVE, label));
+    EXPECT_EQ(label.kind, LABEL_INCREMENTAL);
+    EXPECT_EQ(label.incremental_number, 1);
+    EXPECT_EQ(sequence_value("VSEQ_NINCREM"), "1");
+    EXPECT_EQ(sequence_value("VSEQ_BKP_INCREM1_ARCHID"), label.catalog_id);
+    EXPECT_NE(sequence_value("VSEQ_BKP_DIFFER_ARCHID"), "");
+}
+
+// The reference time of each type is the one its sequence gives for it,
+// also when the job was promoted first; a master has none.
+TEST_F(JobRoad, EachTypeTakesItsReferenceTimeFromItsSequence) {
+    const time_t master = 1500000000, differential = 1600000000, incremental = 1650000000;
+    struct reference_case {
+        const char* name;
+        const char* type;
+        bool with_differential, with_incremental;
+        const char* promoted;  // the promotion the run asks for, or nullptr
+        time_t reference;      // 0: no date word
+    } cases[] = {
+        {"master", "MASTER", true, true, nullptr, 0},
+        {"differential", "DIFFERENTIAL", true, true, nullptr, master},
+        {"incremental after the differential", "INCREMENTAL", true, false, nullptr, differential},
+        {"incremental after an incremental", "INCREMENTAL", true, true, nullptr, incremental},
+        {"incremental without differential", "INCREMENTAL", false, false, "Differential", master},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> entries{"VSEQ_VDOMAIN=vdomain/site", "VSEQ_BKP_MASTER_ARCHID=N1",
+                                         "VSEQ_BKP_MASTER_DATE=" + std::to_string(master)};
+        if (c.with_differential) {
+            entries.push_back("VSEQ_BKP_DIFFER_ARCHID=N2");
+            entries.push_back("VSEQ_BKP_DIFFER_DATE=" + std::to_string(differential));
+        }
+        if (c.with_incremental) {
+            entries.push_back("VSEQ_BKP_INCREM1_ARCHID=N3");
+            entries.push_back("VSEQ_BKP_INCREM1_DATE=" + std::to_string(incremental));
+            entries.push_back("VSEQ_NINCREM=1");
+        }
+        store_job(c.type);
+        store_record("vsequence/daily", entries);
+        sh("rm -f " + DRIVE);
+        const run_result r = run_job("nightly", {"-q"}, {"VORN_DEBUG=4"});
+        EXPECT_EQ(r.status, 0) << r.out;
+        const std::vector<std::string> lines = commands(r.err);
+        ASSERT_EQ(lines.size(), 1u) << r.err;
+        if (c.promoted != nullptr) {
+            EXPECT_NE(r.out.find(std::string("Automatically Promoting Incremental To ") + c.promoted),
+                      std::string::npos)
+                << r.out;
+        }
+        if (c.reference == 0)
+            EXPECT_EQ(lines[0].find("-zDATE="), std::string::npos) << lines[0];
+        else
+            EXPECT_NE(lines[0].find(" " + date_word(c.reference) + " "), std::string::npos) << lines[0];
+    }
+}
+
+// An incremental on a sequence without master asks for a master before the
+// archiver runs: no archive, no reference time, nothing recorded; followed
+// by the job runner's rules, the master then runs.
+TEST_F(JobRoad, AnIncrementalOnAnEmptySequenceIsPromotedBeforeTheArchiverRuns) {
+    store_job("INCREMENTAL");
+    run_result r = run_job("nightly", {"-q", "-1"}, {"VORN_DEBUG=4"});
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.out.find("Promotion Asked: Master (overwrite 0)"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Incremental Backup Must Be Promoted To Master"), std::string::npos) << r.out;
+    EXPECT_TRUE(commands(r.err).empty()) << r.err;
+    EXPECT_NE(access(DRIVE.c_str(), F_OK), 0);
+    EXPECT_EQ(sequence_value("VSEQ_BKP_MASTER_ARCHID"), "");
+    EXPECT_EQ(leftovers("nightly"), "");
+
+    r = run_job("nightly", {"-q"}, {"VORN_DEBUG=4"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("Automatically Promoting Incremental To Master"), std::string::npos) << r.out;
+    ASSERT_EQ(commands(r.err).size(), 1u);
+    EXPECT_EQ(commands(r.err)[0].find("-zDATE="), std::string::npos);
+    archive_label label;
+    ASSERT_TRUE(first_label(DRIVE, label));
+    EXPECT_EQ(label.kind, LABEL_MASTER);
+    EXPECT_EQ(sequence_value("VSEQ_BKP_MASTER_ARCHID"), label.catalog_id);
+}
