@@ -65,7 +65,7 @@ endfunction()
 function(vorn_gtest target)
   cmake_parse_arguments(P "" "" "SOURCES;LIBS;DEPENDS" ${ARGN})
   add_executable(${target} ${P_SOURCES})
-  target_link_libraries(${target} PRIVATE ${P_LIBS} vorn_testsupport GTest::gtest_main GTest::gmock)
+  target_link_libraries(${target} PRIVATE ${P_LIBS} vorn_sandbox_guard vorn_testsupport GTest::gtest_main GTest::gmock)
   target_compile_definitions(${target} PRIVATE
     VORN_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VORN_BINARY_DIR="${CMAKE_BINARY_DIR}")
   if(P_DEPENDS)
