@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "base/base.h"
+#include "base/strutil.h"
 #include "install_ui.h"
 #include "installer.h"
 #include "messages.h"
@@ -24,29 +25,14 @@ struct choice_file {
     std::vector<std::string> values;
 };
 
-// The next line without its newline, cut to max bytes; false at the end.
-bool read_line(FILE* file, std::string& line, size_t max)
-{
-    line.clear();
-    int c;
-    bool any = false;
-    while ((c = getc(file)) != EOF) {
-        any = true;
-        if (c == '\n')
-            break;
-        if (line.size() < max)
-            line += static_cast<char>(c);
-    }
-    return any;
-}
-
 // false when the file holds no line at all.
 bool read_choice_file(FILE* file, choice_file& out)
 {
-    if (!read_line(file, out.question, CHOICE_LINE_MAX))
+    if (!read_bounded_line(file, out.question, CHOICE_LINE_MAX))
         return false;
     std::string description, value;
-    while (read_line(file, description, CHOICE_LINE_MAX) && read_line(file, value, CHOICE_LINE_MAX)) {
+    while (read_bounded_line(file, description, CHOICE_LINE_MAX) &&
+           read_bounded_line(file, value, CHOICE_LINE_MAX)) {
         out.descriptions.push_back(description);
         out.values.push_back(value.substr(0, CHOICE_VALUE_MAX));
     }

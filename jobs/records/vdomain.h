@@ -26,6 +26,9 @@ public:
     static constexpr const char* KEY_VIRTUAL_LIST = "VDOM_VIRTUAL_LIST";
     static constexpr const char* KEY_RAW_LIST = "VDOM_RAW_LIST";
     static constexpr const char* KEY_READLOCK = "VDOM_READLOCK";
+    static constexpr const char* KEY_DOMAIN_SCRIPT = "VDOM_DOMAIN_SCRIPT";
+    static constexpr const char* KEY_RAW_SCRIPT = "VDOM_RAW_SCRIPT";
+    static constexpr const char* KEY_BENOCHECK = "VDOM_BENOCHECK";
 
     // The loaded domain of id (one more use), else a new object for it;
     // nullptr or "" makes a new unnamed domain. The id is taken as given

@@ -125,3 +125,18 @@ std::vector<std::string> blank_separated_words(const char* text)
     }
     return words;
 }
+
+bool read_bounded_line(FILE* in, std::string& line, size_t max)
+{
+    line.clear();
+    int c;
+    bool got = false;
+    while ((c = getc(in)) != EOF) {
+        got = true;
+        if (c == '\n')
+            break;
+        if (line.size() < max)
+            line.push_back(static_cast<char>(c));
+    }
+    return got;
+}

@@ -59,3 +59,8 @@ std::string format_text(const char* format, ...) __attribute__((format(printf, 1
 // The words of text split at blanks, tabs and newlines (no quoting); none
 // for nullptr or a text of blanks only.
 std::vector<std::string> blank_separated_words(const char* text);
+
+// Reads the next line of in into line without its newline, keeping its
+// first max characters and dropping the rest of a longer line: false at
+// the end of the input with nothing read.
+bool read_bounded_line(FILE* in, std::string& line, size_t max);
