@@ -10,9 +10,11 @@
 #include "base/shellquote.h"
 #include "base/strutil.h"
 #include "callback.h"
+#include "cfgmgr/cfgmgr.h"
 #include "config/vorn_vars.h"
 #include "job/vjob.h"
 #include "logger/logger.h"
+#include "machupd/machupd.h"
 #include "nightly.h"
 #include "run_lock.h"
 #include "runner/unicmd.h"
@@ -275,12 +277,12 @@ void final_message(const nightly_state& state, const char* text)
 int nightly_main(int argc, char** argv)
 {
     const std::string name = argc > 0 && argv[0] != nullptr ? base_name(argv[0]) : std::string();
-    if (name == NAME_MACHUPD || name == NAME_CFGMGR) {
-        // The host-rename and configuration-archive tools are not part of
-        // this release yet.
-        fprintf(stderr, NOT_YET, name.c_str());
-        return 2;
-    }
+    // The host-rename and configuration-archive tools end the process
+    // themselves.
+    if (name == NAME_MACHUPD)
+        machupd_main(argc > 1 ? argv[1] : nullptr);
+    if (name == NAME_CFGMGR)
+        cfgmgr_main(argc, argv);
     const int status = run_nightly(the_nightly, argc, argv);
     release_nightly_state(the_nightly);
     return status;

@@ -16,7 +16,9 @@
 // (also a day without backup or a bad type string), the -J job or -H
 // scheduled job not stored; 43 the lock is held by another run (or cannot
 // be made) or the progress file cannot be opened; else the nonzero result
-// of the last run. As vorn.cfgmgr and vorn.machupd: 2.
+// of the last run. As vorn.cfgmgr and vorn.machupd it is the
+// configuration-archive tool (cfgmgr/cfgmgr.h) and the host rename
+// (machupd/machupd.h), with their own exit statuses.
 #pragma once
 
 #include "nightly_state.h"

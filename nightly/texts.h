@@ -153,7 +153,6 @@ inline constexpr char NV_PAGER_TEXT[] = "VORN MEDIUM %d NEEDED FOR %s IN %s";
 // --- Main flow ---
 inline constexpr char NAME_MACHUPD[] = "vorn.machupd";
 inline constexpr char NAME_CFGMGR[] = "vorn.cfgmgr";
-inline constexpr char NOT_YET[] = "%s: not available in this release\n";
 inline constexpr char NO_WEEKDAY[] = "Cannot Get Weekday?";
 inline constexpr char USAGE_ERROR[] = "Usage error!";
 inline constexpr char NO_JOB_FOUND[] = "No Job Found -- Must Abort";

@@ -14,7 +14,6 @@
 
 namespace hostconf_test {
 
-constexpr const char* BIN = "/usr/lib/vorn/bin";
 constexpr const char* RUNNER = "/usr/lib/vorn/bin/vorn.action";
 constexpr const char* SPOOL = "/var/spool/cron/crontabs/root";
 // Lines of root's crontab that are not the suite's.
@@ -32,20 +31,15 @@ inline vorntest::run_result on(const std::string& host, const std::string& line,
     return vorntest::on_host(host, line);
 }
 
-// The record directories, root's crontab holding only FOREIGN, and
-// vorn.cfgmgr and vorn.machupd in the bin directory (the installed ones,
-// else the test build of both modes).
+// The record directories and root's crontab holding only FOREIGN.
 inline void set_up_machine(const std::string& host = "")
 {
-    const std::string modes = vorntest::binary_dir() + "/tests/hostconf/hostconf_modes";
     std::string line = std::string("set -e; mkdir -p /etc/default /usr/lib/vorn/lists ") + vorntest::SYSTEM_RECORDS;
     for (const std::string& g : GROUPS)
         line += std::string(" ") + vorntest::USER_RECORDS + "/" + g;
     line += std::string("; printf 'VORN_SYS_PCONF=") + vorntest::SYSTEM_RECORDS + "\\nVORN_USER_PCONF=" +
             vorntest::USER_RECORDS + "\\n' > /etc/default/vorn.cfg";
     line += "\ncrontab -r 2>/dev/null || true\ncrontab - <<'VORNEOF'\n" + FOREIGN + "VORNEOF\n";
-    for (const char* mode : {"vorn.cfgmgr", "vorn.machupd"})
-        line += std::string("[ -x ") + BIN + "/" + mode + " ] || cp " + modes + " " + BIN + "/" + mode + "\n";
     const vorntest::run_result r = on(host, line);
     ASSERT_EQ(r.status, 0) << r.err;
 }

@@ -96,11 +96,21 @@ TEST_F(NightlyRun, BadCommandLines)
     }
     EXPECT_NE(access(ARCHIVE.c_str(), F_OK), 0);
     EXPECT_FALSE(lock_exists());
-    // The other names of the program are not built yet.
-    for (const char* name : {"vorn.cfgmgr", "vorn.machupd"}) {
-        const vorntest::run_result r = vorntest::run({std::string("/usr/lib/vorn/bin/") + name, "-reschedule"});
-        EXPECT_EQ(r.status, 2) << name;
-        EXPECT_THAT(r.err, HasSubstr("not available")) << name;
+    // Under its other names the program is another tool, chosen before
+    // any of the runner's words are read.
+    struct {
+        const char* name;
+        const char* replies;
+        const char* err;
+    } tools[] = {
+        {"vorn.cfgmgr", "", "Usage: vorn.cfgmgr import config_archive\n"},
+        {"vorn.machupd", "Q\n", "Exiting with no action taken....\n"},
+    };
+    for (const auto& tool : tools) {
+        const vorntest::run_result r = vorntest::run({std::string("/usr/lib/vorn/bin/") + tool.name}, tool.replies);
+        EXPECT_EQ(r.status, 1) << tool.name;
+        EXPECT_THAT(r.err, HasSubstr(tool.err)) << tool.name;
+        EXPECT_FALSE(lock_exists());
     }
 }
 
