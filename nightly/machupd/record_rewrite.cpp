@@ -58,7 +58,7 @@ const record_group GROUPS[] = {
 // be read would be saved with nothing but its rename.
 bool file_readable(const std::string& path)
 {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return false;
     struct stat st;

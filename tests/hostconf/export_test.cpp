@@ -1,6 +1,6 @@
 // vorn.cfgmgr: its command line, and what an export archives; the list and
 // error files are fresh files of its own, and the archive's name reaches
-// the archiver as one word whatever it holds.
+// the archiver as one word whatever it holds, on export and on import.
 #include <algorithm>
 
 #include "hostconf_fixture.h"
@@ -150,6 +150,8 @@ TEST_F(Export, ArchiveNameIsOneWordOfEveryCommandLine)
         const vorntest::run_result r = cfgmgr({"export", archive});
         EXPECT_EQ(r.status, 0) << archive << "\n" << r.err;
         EXPECT_TRUE(lists(archived(archive), "/usr/lib/vorn/tmp/config.oldmach")) << archive;
+        const vorntest::run_result in = cfgmgr({"import", archive});
+        EXPECT_EQ(in.status, 0) << archive << "\n" << in.err;
         EXPECT_EQ(vorntest::sh("ls -A '/tmp/out dir' | wc -l").out, "1\n") << archive;
         ASSERT_EQ(vorntest::run({"rm", archive}).status, 0);
         EXPECT_EQ(vorntest::sh("ls pwned 2>/dev/null").out, "");
