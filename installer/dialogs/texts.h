@@ -1,0 +1,129 @@
+// Every text the configuration dialogs show, store or trace, in one place.
+// Trace lines are written as they stand (a newline is added); those with a
+// conversion are printf formats named with their arguments.
+#pragma once
+
+namespace dlgmsg {
+
+// Button labels.
+constexpr const char* next = "Next";
+constexpr const char* prev = "Prev";
+constexpr const char* cancel = "Cancel";
+constexpr const char* save = "Save";
+constexpr const char* done = "Done";
+constexpr const char* edit = "Edit";
+constexpr const char* back_to_select = "Back To Select";
+
+// Internal errors of the record lookup by id.
+constexpr const char* no_group = "pcinstance::instantiate(): ixerr: no group '%s'\n";          // id
+constexpr const char* unknown_group = "pcinstance::instantiate(): ixerr: unknown group '%s'\n";  // group
+
+// The record list.
+constexpr const char* list_initial_title = " Select Pconfig ";
+constexpr const char* list_initial_prompt = "Your Message Here";
+constexpr const char* machine_caption = "Machine:";
+constexpr const char* no_machine = "nomachine";
+constexpr const char* delete_hint = "Press F6 Or CTRL-X To Delete";
+constexpr const char* new_entry = "[New]";
+constexpr const char* new_entry_status = "Add A New Entry";
+constexpr const char* wizard_entry = "[New From Wizard]";
+constexpr const char* wizard_entry_status = "Add A New Entry Using A Wizard";
+constexpr const char* list_entering = "vpc::show(): entering";
+constexpr const char* list_showing = "vpc::show(): showing";
+
+// Selections.
+constexpr const char* domain_sel_title = "Select Backup Domain";
+constexpr const char* domain_sel_prompt = "Please Select The Backup Domain To Use";
+constexpr const char* domain_sel_loading = "vdomain_sel::show: calling get_vdomain()";
+constexpr const char* sequence_sel_title = "Sequence Selection";
+constexpr const char* sequence_sel_prompt = "Please Select The Sequence To Use";
+constexpr const char* notifier_sel_title = "Vornsafe Notification System Selection";
+constexpr const char* notifier_sel_prompt = "Please Select The Notifier To Use";
+// The notifier "[New]" makes.
+constexpr const char* new_notifier_name = "rename_me";
+
+// Character sets of the fields.
+constexpr const char* name_chars = "aAbBcCdDeEfFgGhHiIjJkKlLmMnNoOpPqQrRsStTuUvVwWxXyYzZ1234567890-_";
+constexpr const char* desc_chars = "aAbBcCdDeEfFgGhHiIjJkKlLmMnNoOpPqQrRsStTuUvVwWxXyYzZ1234567890-_=+:,. ";
+constexpr const char* file_chars =
+    "aAbBcCdDeEfFgGhHiIjJkKlLmMnNoOpPqQrRsStTuUvVwWxXyYzZ1234567890-_=+:,./.=+:,!@#$%^&*() ";
+constexpr const char* list_file_chars =
+    "aAbBcCdDeEfFgGhHiIjJkKlLmMnNoOpPqQrRsStTuUvVwWxXyYzZ1234567890-_=+:,./.=+:,!@#$%^&*()";
+// The wizards' file pages: letters, digits, ',', '/', '.' and the blank.
+constexpr const char* wizard_file_chars =
+    "aAbBcCdDeEfFgGhHiIjJkKlLmMnNoOpPqQrRsStTuUvVwWxXyYzZ1234567890,/. ";
+// Recipients of a notifier: address characters only, since each name
+// reaches a delivery command.
+constexpr const char* recipient_chars =
+    "aAbBcCdDeEfFgGhHiIjJkKlLmMnNoOpPqQrRsStTuUvVwWxXyYzZ1234567890@._-+=:,/ ";
+
+// The domain dialog.
+constexpr const char* domain_title = "Edit Backup Domain";
+constexpr const char* domain_entering = "vdq::show(): entering";
+constexpr const char* domain_copying = "vdq::show(): copying from %lx";  // the domain's address
+constexpr const char* domain_showing = "vdq::show(): showing";
+constexpr const char* atime_conflict =
+    "You may not set Preserve Atime to Yes at the same time with Diff/Incr Level-2.  Preserving Atime will "
+    "change ctime, which is what a Level-2 Differential / Incremental backup uses to determine whether or not "
+    "to back a file up.  Disable Preserve Atime, or use Level-1 backups.";
+constexpr const char* yes_no_hint = "Select (Y)es or (N)o";
+
+// The domain wizard.
+constexpr const char* domain_wiz_intro =
+    "This wizard will guide you through creating a Vornsafe Backup Domain.  This is \"a thing you want to back "
+    "up\"";
+constexpr const char* domain_wiz_include = "What files would you like to include?";
+constexpr const char* domain_wiz_include_lists = "Enter any filenames to use as include filelists.";
+constexpr const char* domain_wiz_exclude = "What files would you like to exclude?";
+constexpr const char* domain_wiz_exclude_lists = "Enter any filenames to use as exclude filelists.";
+constexpr const char* domain_wiz_name = "Please enter a name for this domain.";
+constexpr const char* domain_wiz_desc = "Please enter a description for this domain.";
+constexpr const char* domain_wiz_view = "Do you want to view and possibly change this domain?";
+constexpr const char* domain_wiz_view_yes = "Yes, View / Edit Domain Now";
+constexpr const char* domain_wiz_view_no = "No, Do NOT Edit Now";
+constexpr const char* domain_wiz_save = "Do you want to save changes to this domain?";
+constexpr const char* domain_wiz_include_title = "Domain Wizard - Select Files To Include";
+constexpr const char* domain_wiz_exclude_title = "Domain Wizard - Select Files To Exclude";
+constexpr const char* domain_wiz_name_title = "Domain Wizard - Enter Name For Domain";
+constexpr const char* domain_wiz_desc_title = "Domain Wizard - Enter Description For Domain";
+constexpr const char* domain_wiz_include_default = ".";
+constexpr const char* domain_wiz_exclude_default = "/proc";
+
+// The sequence dialog.
+constexpr const char* sequence_title = "Edit Backup Sequence";
+constexpr const char* sequence_entering = "vsq::show(): entering";
+constexpr const char* sequence_copying = "vsq::show(): copying from %lx";  // the sequence's address
+constexpr const char* sequence_showing = "vsq::show(): showing";
+constexpr const char* name_caption = "Name:";
+constexpr const char* desc_caption = "Description:";
+constexpr const char* domain_caption = "Domain:";
+constexpr const char* no_domain = "NONE";
+constexpr const char* domain_button_status = "Press ENTER To Select A New Backup Domain";
+
+// The sequence wizard.
+constexpr const char* sequence_wiz_intro =
+    "This wizard will guide you through creating a Vornsafe Backup Sequence.  This is a collection of backups "
+    "of one Vornsafe Backup Domain.\nFirst, you must select the backup domain of which all the backups in this "
+    "sequence will be.";
+constexpr const char* sequence_wiz_name = "Please enter a name for this sequence.";
+constexpr const char* sequence_wiz_desc = "Please enter a description for this sequence.";
+constexpr const char* sequence_wiz_view = "Do you want to view and possibly change this sequence?";
+constexpr const char* sequence_wiz_view_yes = "Yes, View / Edit Sequence Now";
+constexpr const char* sequence_wiz_view_no = "No, Do NOT Edit Sequence Now";
+constexpr const char* sequence_wiz_save = "Do you want to save changes to this sequence?";
+constexpr const char* sequence_wiz_name_title = "Backup Sequence Wizard - Select Name For Sequence";
+constexpr const char* sequence_wiz_desc_title = "Backup Sequence Wizard - Select Description For Sequence";
+
+// The notifier dialog.
+constexpr const char* notifier_heading = "Edit Vornsafe Notifier";
+constexpr const char* notifier_entering = "nfq::show(): entering";
+constexpr const char* notifier_copying = "nfq::show(): copying from %lx";  // the notifier's address
+constexpr const char* notifier_showing = "nfq::show(): showing";
+constexpr const char* notifier_desc_default = "Vornsafe Notifier";
+// Shown when Next finds a recipient list (loaded from the record) holding
+// characters that are not address characters; the form stays open.
+constexpr const char* bad_recipients =
+    "The Recipient(s) field may hold only letters, digits, blanks and @ . _ - + = : , /\nRemove the other "
+    "characters before saving this notifier.";
+
+}  // namespace dlgmsg
