@@ -6,6 +6,10 @@
 #include <algorithm>
 
 #include "dialogs/pconfig_question.h"
+#include "notify/notifier.h"
+#include "records/vdomain.h"
+#include "records/vsequence.h"
+#include "schjob/scheduledjob.h"
 #include "dialogs_fixture.h"
 #include "widgets/label.h"
 
@@ -187,6 +191,38 @@ TEST_F(RecordListTest, TheMachineLineNamesTheListsOwnMachine)
     keys({RIGHT, RIGHT, RET});
     EXPECT_EQ(list->show(), 402);
     EXPECT_EQ(hint_line, "") << "no delete key, no hint";
+}
+
+// --- the record of an id ---
+
+TEST_F(RecordListTest, AnIdGivesARecordOfTheClassItsGroupNamesInAnyCase)
+{
+    const struct {
+        const char* group;
+        bool (*is_kind)(pconfig*);
+    } cases[] = {
+        {"vdomain", [](pconfig* r) { return dynamic_cast<vdomain*>(r) != nullptr; }},
+        {"VDomain", [](pconfig* r) { return dynamic_cast<vdomain*>(r) != nullptr; }},
+        {"vsequence", [](pconfig* r) { return dynamic_cast<vsequence*>(r) != nullptr; }},
+        {"NOTIFIER", [](pconfig* r) { return dynamic_cast<notifier*>(r) != nullptr; }},
+        {"schj", [](pconfig* r) { return dynamic_cast<scheduledjob*>(r) != nullptr; }},
+        {"defaults", [](pconfig* r) { return dynamic_cast<vdomain*>(r) == nullptr; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.group);
+        pconfig* record = pcinstance::instantiate((host() + ":" + c.group + "/x").c_str());
+        ASSERT_NE(record, nullptr);
+        EXPECT_TRUE(c.is_kind(record));
+        pconfig::free_pconfig(record);
+    }
+}
+
+TEST_F(RecordListTest, AnIdWithoutOrWithAnUnknownGroupIsAnInternalError)
+{
+    EXPECT_EXIT(pcinstance::instantiate((host() + ":lonely").c_str()), testing::ExitedWithCode(44),
+                "pcinstance::instantiate\\(\\): ixerr: no group '.*:lonely'");
+    EXPECT_EXIT(pcinstance::instantiate((host() + ":Strange/x").c_str()), testing::ExitedWithCode(44),
+                "pcinstance::instantiate\\(\\): ixerr: unknown group 'strange'");
 }
 
 }  // namespace
