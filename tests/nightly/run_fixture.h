@@ -27,6 +27,9 @@ protected:
     void SetUp() override
     {
         Nightly::SetUp();
+        // What an installation makes: the temporary directories of the
+        // suite (the pipe directory is made by the first run, private).
+        ASSERT_EQ(vorntest::sh("mkdir -p /usr/lib/vorn/system/tmp /usr/lib/vorn/tmp").status, 0);
         vorntest::start_mail({"root", "ops"});
         ASSERT_EQ(vorntest::sh("rm -rf " + SAMPLE + " && mkdir -p " + SAMPLE + "/docs /tmp/backup && "
                                "printf 'first file\\n' > " + SAMPLE + "/readme.txt && "

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "catalog/dbfs.h"
 #include "config/vorn_vars.h"
 #include "logger/logger.h"
 #include "run_fixture.h"
@@ -254,6 +255,40 @@ TEST_F(NightlyRun, AnIncrementalOverItsMasterIsPromotedWhenTheScheduleAllowsIt)
         EXPECT_THAT(summary, HasSubstr(line)) << summary;
     const vorntest::run_result listing = vorntest::run({VORN, "tvf", ARCHIVE});
     EXPECT_THAT(listing.out, HasSubstr(" ./sample/docs/numbers.txt,")) << listing.out;
+}
+
+// After the run the catalogs of the resource's machine are purged (DBDELT
+// days) and compressed (DBCOMT days) by the catalog tool.
+TEST_F(NightlyRun, OldCatalogsArePurgedAndTheOthersCompressed)
+{
+    make_schedule("M,M,M,M,M,M,M", {{"VJOB_VERIFY", "NONE"}, {"VJOB_INDEX", "YES"}});
+    vorntest::write_file(vorntest::user_record_file("defaults/default"), "DBDELT=5\nDBCOMT=0\n");
+    const std::string dbf = "/usr/lib/vorn/database";
+    ASSERT_EQ(vorntest::sh("mkdir -p " + dbf + " && printf 'QCDF old catalog' > " + dbf + "/old && touch -d '-10 days' " +
+                           dbf + "/old && echo notes > " + dbf + "/notes && touch -d '-10 days' " + dbf + "/notes")
+                  .status,
+              0);
+    {
+        dbfs_handle h;
+        ASSERT_EQ(dbfs_create(dbf + "/fresh", 5, 6, 8, h), 0);
+        const char data[8] = "entry";
+        ASSERT_EQ(dbfs_put(h, "/tmp/sample/readme.txt", data, 1), 0);
+        // Enough of them for the compressor to make it smaller.
+        for (int i = 0; i < 2000; ++i)
+            ASSERT_EQ(dbfs_put(h, "/tmp/sample/more/file" + std::to_string(i), data, 1), 0);
+        ASSERT_EQ(dbfs_close(h), 0);
+    }
+    ASSERT_EQ(vorntest::sh("touch -d '-1 hour' " + dbf + "/fresh").status, 0);
+    const vorntest::run_result r = vorntest::sh(crontab_command());
+    EXPECT_EQ(r.status, 0) << summary_file();
+    EXPECT_NE(access((dbf + "/old").c_str(), F_OK), 0) << "older than DBDELT days";
+    EXPECT_EQ(vorntest::read_file(dbf + "/notes"), "notes\n") << "no catalog";
+    EXPECT_EQ(dbfs_is_compressed(dbf + "/fresh"), 1);
+    dbfs_handle h;
+    ASSERT_EQ(dbfs_open(dbf + "/fresh", h), 0) << "the compressed catalog still opens";
+    char data[8] = {};
+    EXPECT_EQ(dbfs_get(h, "/tmp/sample/readme.txt", data), 0);
+    EXPECT_STREQ(data, "entry");
 }
 
 }  // namespace
