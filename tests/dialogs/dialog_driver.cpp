@@ -1,0 +1,74 @@
+// A test-only full-screen program that opens one configuration dialog on
+// this machine, so the dialogs can be driven in a real terminal before the
+// installer's menus reach them:
+//
+//   dialog_driver select_notifier
+//   dialog_driver domain_chooser | domain_menu
+//   dialog_driver sequence_chooser | sequence_menu
+//
+// A chooser offers "[New]" and "[New From Wizard]" and saves nothing; a
+// menu offers both and the delete key and saves what it edits. Once the
+// dialog has ended and the terminal is back it writes
+//
+//   result=<id> held=<record id or none>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "base/base.h"
+#include "curses/display.h"
+#include "dialogs/notifier_sel.h"
+#include "dialogs/vdomain_sel.h"
+#include "dialogs/vsequence_sel.h"
+#include "entry/entry.h"
+#include "records/vdomain.h"
+#include "records/vsequence.h"
+#include "toolkit/display.h"
+#include "toolkit/toolkit.h"
+
+namespace {
+
+constexpr int CHOOSER_OPTIONS = pcui_question::LIST_NEW | pcui_question::LIST_WIZARD;
+constexpr int MENU_OPTIONS = CHOOSER_OPTIONS | pcui_question::LIST_DELETE;
+
+template <class Selection>
+int run(const char* role, std::string* held)
+{
+    const bool menu = strcmp(role, "menu") == 0;
+    Selection dialog(menu ? MENU_OPTIONS : CHOOSER_OPTIONS, menu ? 2 : 0, menu ? "Save" : "Next", menu ? "" : "Prev",
+                     menu ? "Done" : "Cancel", menu ? pcui_question::FLAG_EDIT_MENU : 0);
+    const int result = dialog.show();
+    if (pconfig* record = dialog.take_selected()) {
+        const char* id = record->get_id();
+        *held = id != nullptr ? id : "(unnamed)";
+        pconfig::free_pconfig(record);
+    }
+    return result;
+}
+
+}  // namespace
+
+int installer_main(int argc, char** argv)
+{
+    if (argc != 2) {
+        fprintf(stderr, "usage: dialog_driver select_notifier|domain_chooser|domain_menu|sequence_chooser|sequence_menu\n");
+        return 2;
+    }
+    const std::string which = argv[1];
+    init_base_config(nullptr);
+    if (k_init(1, argv, curses_display_ops()) != 0)
+        return 1;
+    std::string held = "none";
+    int result;
+    if (which == "select_notifier")
+        result = select_notifier(nullptr);
+    else if (which.rfind("domain_", 0) == 0)
+        result = run<vdomain_sel>(which.c_str() + 7, &held);
+    else if (which.rfind("sequence_", 0) == 0)
+        result = run<vsequence_sel>(which.c_str() + 9, &held);
+    else
+        result = -1;
+    k_display.current->shutdown();
+    printf("result=%d held=%s\n", result, held.c_str());
+    return result < 0 ? 2 : 0;
+}
