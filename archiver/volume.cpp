@@ -84,6 +84,19 @@ void before_record_write() {
     }
 }
 
+// Records gathered for a pipe are written once this many bytes are held:
+// a pipe's usual capacity, so that a write waits for the reader about
+// when writing record by record would.
+constexpr std::size_t gathered_bytes = 1 << 16;
+
+bool gathers_records() {
+    if (g_vol.gathering_off || !g_vol.dev || g_run.pack || g_run.double_buffering || size_given()) return false;
+    if (!g_vol.dev->is_fifo() && !g_vol.dev->is_command()) return false;
+    for (const drive& d : g_run.drives)
+        if (!d.unlimited) return false;
+    return g_vol.unlimited;
+}
+
 [[noreturn]] void fatal_write(ssize_t result) {
     if (result >= 0)
         message(msg::tried_to_write, static_cast<unsigned>(g_vol.record_bytes), static_cast<unsigned>(result));
@@ -188,19 +201,27 @@ void count_record() {
     if (!g_vol.unlimited && g_vol.room_left < g_run.blocking_factor && !g_run.never_split) next_volume();
 }
 
-void write_record() {
-    before_record_write();
-    if (g_run.swab) swap_pairs(g_vol.buffer.data(), g_vol.record_bytes);
-    if (g_run.double_buffering && (g_run.create || g_run.append)) {
-        buffers_put(g_vol.buffer.data(), g_vol.record_bytes);
-        g_vol.record_full = false;
-        g_vol.device_pos += static_cast<long long>(g_vol.record_bytes);
-        return;
-    }
+namespace {
+
+// The record buffer to the device, with the error handling of the medium.
+// A record whose write failed already comes with that write's result and
+// error number (first), so that it is not written to that device again.
+struct write_result {
+    ssize_t result;
+    int error;
+};
+void write_one_record(const write_result* first = nullptr) {
     for (;;) {
         errno = 0;
         before_record_write();   // the volume may have changed in the last round
-        ssize_t r = write_out(g_vol.buffer.data(), g_vol.record_bytes);
+        ssize_t r;
+        if (first) {
+            r = first->result;
+            errno = first->error;
+            first = nullptr;
+        } else {
+            r = write_out(g_vol.buffer.data(), g_vol.record_bytes);
+        }
         if (r == static_cast<ssize_t>(g_vol.record_bytes)) {
             g_vol.record_full = false;
             g_vol.device_pos += r;
@@ -247,6 +268,68 @@ void write_record() {
     }
 }
 
+}  // namespace
+
+void write_record() {
+    before_record_write();
+    if (g_run.swab) swap_pairs(g_vol.buffer.data(), g_vol.record_bytes);
+    if (g_run.double_buffering && (g_run.create || g_run.append)) {
+        buffers_put(g_vol.buffer.data(), g_vol.record_bytes);
+        g_vol.record_full = false;
+        g_vol.device_pos += static_cast<long long>(g_vol.record_bytes);
+        return;
+    }
+    if (gathers_records()) {
+        if (g_vol.gathered.size() + g_vol.record_bytes > gathered_bytes) write_gathered();
+    }
+    if (gathers_records()) {
+        g_vol.gathered.insert(g_vol.gathered.end(), g_vol.buffer.begin(), g_vol.buffer.begin() + g_vol.record_bytes);
+        g_vol.record_full = false;
+        g_vol.device_pos += static_cast<long long>(g_vol.record_bytes);
+        return;
+    }
+    write_one_record();
+}
+
+void write_gathered() {
+    std::vector<unsigned char>& held = g_vol.gathered;
+    if (held.empty() || !g_vol.dev) return;
+    const std::size_t record = g_vol.record_bytes;
+    std::size_t done = 0;
+    ssize_t r = 0;
+    while (done < held.size()) {
+        errno = 0;
+        r = transfer(true, held.data() + done, held.size() - done);
+        if (r <= 0) break;
+        done += static_cast<std::size_t>(r);
+    }
+    if (done == held.size()) {
+        held.clear();
+        return;
+    }
+    // What writing the failing record alone would have returned.
+    const std::size_t in_record = done % record;
+    write_result failed{r < 0 ? -1 : static_cast<ssize_t>(in_record), errno};
+    // From the record that failed on, every record goes out as if none had
+    // been gathered: counted again as it is written, with what a write
+    // error says and does (a new volume, the retry menu, the end).
+    std::vector<unsigned char> rest(held.begin() + static_cast<std::ptrdiff_t>(done / record * record), held.end());
+    held.clear();
+    const std::size_t records = rest.size() / record;
+    g_vol.written_this_volume -= records * g_run.blocking_factor;
+    g_vol.device_pos -= static_cast<long long>(records * record);
+    std::vector<unsigned char> current(g_vol.buffer.begin(), g_vol.buffer.begin() + record);
+    bool was_off = g_vol.gathering_off;
+    g_vol.gathering_off = true;
+    for (std::size_t i = 0; i < records; ++i) {
+        std::memcpy(g_vol.buffer.data(), rest.data() + i * record, record);
+        write_one_record(i == 0 ? &failed : nullptr);
+        count_record();
+    }
+    g_vol.gathering_off = was_off;
+    std::memcpy(g_vol.buffer.data(), current.data(), record);
+}
+
 void end_archive() {
     std::size_t tail = g_vol.record_bytes - g_vol.pos;
     std::memset(g_vol.buffer.data() + g_vol.pos, 0, tail);
@@ -254,6 +337,7 @@ void end_archive() {
     g_vol.pos = g_vol.record_bytes;
     if (g_run.pack) queue_end_of_archive();
     emit_record();
+    write_gathered();
 }
 
 void read_record() {
@@ -462,6 +546,8 @@ void open_volume(const std::string& name, int flags) {
 }
 
 int close_volume() {
+    // A run ended by a signal in the middle of a write writes no more.
+    if (!g_vol.in_transfer) write_gathered();
     buffers_drain();  // the writer finishes before the device closes
     if (!g_vol.dev) return 0;
     if (g_vol.dev->is_command() && (g_run.create || g_run.append) && exit_code() == 0) {

@@ -34,6 +34,8 @@ struct volume_state {
     bool pipe_archive = false;
     bool device_seeks = false;              // the open device really seeks
     long long medium_end = -1;              // bytes on the seeking medium being read; -1 not yet known
+    std::vector<unsigned char> gathered;    // whole records written, held for one large write to a pipe
+    bool gathering_off = false;             // records go out one by one (after a failed large write)
 
     unsigned long long room_left = 0;       // blocks
     bool unlimited = true;
@@ -71,7 +73,15 @@ void pad_block();
 // Hands the full record on to the device and accounts it.
 void emit_record();
 // Writes the record to the device with the error handling of the medium.
+// Records for a pipe or an outside command's stream are gathered and
+// written in large writes (the stream of bytes is the same) where no
+// volume size can end a volume, outside pack mode and double buffering;
+// end_archive and close_volume write what is gathered.
 void write_record();
+// Writes the gathered records; a write that fails leaves the records from
+// the one that failed on to be written one by one, with the error
+// handling each would have met.
+void write_gathered();
 // Accounts one record against the room left; changes the volume when the
 // next record would not fit.
 void count_record();
