@@ -198,8 +198,11 @@ int archop_bkp::pma(int slot) {
         if (runner.run(machine_.c_str(), command) == 0) {
             runner.retrieve_env();
             if (const char* cwd = runner.get_env("VU_CWD")) {
-                std::string dir = *cwd == '"' ? cwd + 1 : cwd;
-                const size_t quote = dir.find('"');
+                // A quoted path ends at its closing quote; a path holding a
+                // double quote comes bare and is taken whole.
+                const bool quoted = *cwd == '"';
+                std::string dir = quoted ? cwd + 1 : cwd;
+                const size_t quote = quoted ? dir.find('"') : std::string::npos;
                 if (quote != std::string::npos) dir.resize(quote);
                 if (!dir.empty()) medium.directory = cut(dir, LABEL_DIRECTORY_MAX);
             }

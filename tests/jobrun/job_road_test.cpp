@@ -209,3 +209,45 @@ TEST_F(JobRoad, AnIncrementalOnAnEmptySequenceIsPromotedBeforeTheArchiverRuns) {
     EXPECT_EQ(label.kind, LABEL_MASTER);
     EXPECT_EQ(sequence_value("VSEQ_BKP_MASTER_ARCHID"), label.catalog_id);
 }
+
+// Names that a shell would take apart or run reach the archiver as names:
+// a domain directory with quotes, blanks and command substitutions, and
+// include names with wildcards, which the front program expands.
+TEST_F(JobRoad, NamesAreNeverShellText) {
+    // The tree is made under a plain name and renamed, so no shell line of
+    // the test itself holds the odd name.
+    const std::string odd = "/tmp/it's $(touch ran) `touch ran` \"dir\"";
+    make_tree("/tmp/plain");
+    write_file("/tmp/plain/docs/name with blanks.txt", "blanks\n");
+    sh("touch -d '" + OLD_TIME + "' '/tmp/plain/docs/name with blanks.txt' /tmp/plain/docs");
+    ASSERT_EQ(rename("/tmp/plain", odd.c_str()), 0);
+    struct names_case {
+        const char* name;
+        std::string root, include, directory;
+        std::vector<std::string> want;
+    } cases[] = {
+        {"an odd directory", odd, "docs", odd,
+         {LISTS + "/nightly/Vornsafe.lbl", "./docs/numbers.txt", "./docs/name with blanks.txt", "./docs/deep/data.bin",
+          "./docs/deep", "./docs/a-link", "./docs/a-sym", "./docs"}},
+        {"wildcard names", TREE, "docs/*.txt a.txt", TREE,
+         {LISTS + "/nightly/Vornsafe.lbl", "./a.txt", "./docs/numbers.txt"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        store_domain_and_sequence(c.root, c.include);
+        store_job("MASTER");
+        sh("rm -f " + DRIVE);
+        const run_result r = run_job("nightly");
+        EXPECT_EQ(r.status, 0) << r.out;
+        std::vector<std::string> got = members(DRIVE), want = c.want;
+        std::sort(got.begin(), got.end());
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(got, want);
+        archive_label label;
+        ASSERT_TRUE(first_label(DRIVE, label));
+        EXPECT_EQ(label.directory, c.directory);
+        EXPECT_EQ(leftovers("nightly"), "");
+    }
+    // A substitution would have run in one of the directories a run works in.
+    EXPECT_EQ(sh("find /tmp /usr/lib/vorn /root . -name ran 2>/dev/null; ls /ran 2>/dev/null").out, "");
+}
