@@ -17,10 +17,8 @@ namespace {
 constexpr long LIST_FILE_PERMISSIONS = 0600;
 constexpr int UNKNOWN_KIND_EXIT = 44;
 
-// Writes text as the list file path on machine, made afresh (a file or
-// link left under the name goes first; the create fails rather than write
-// through a name someone else made): 0, 1 when it cannot be opened, 2 when
-// the text cannot be written.
+}  // namespace
+
 int write_list_file(const std::string& machine, const std::string& path, const std::string& text) {
     unicmd files;
     files.delete_pipe(machine.c_str(), path);
@@ -29,8 +27,6 @@ int write_list_file(const std::string& machine, const std::string& path, const s
     const bool written = write_all(fd, text.data(), text.size());
     return files.Close(fd) == 0 && written ? 0 : 2;
 }
-
-}  // namespace
 
 filelist_preparer::filelist_preparer(namelist* names)
     : names_(names), outside_(std::make_unique<verbatim_stringlist>()),

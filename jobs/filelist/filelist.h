@@ -25,6 +25,12 @@
 
 class archop;
 
+// Writes text as the list file path on machine, made afresh (a file or
+// link left under the name goes first; the create fails rather than write
+// through a name someone else made), mode 0600: 0, 1 when it cannot be
+// opened, 2 when the text cannot be written.
+int write_list_file(const std::string& machine, const std::string& path, const std::string& text);
+
 class filelist_preparer {
 public:
     // Results of ctl().
@@ -43,6 +49,19 @@ public:
     // for kind 2 without names; FAILED (also for another kind without
     // names) with the reason in error. Another kind is an internal error.
     int ctl(int kind, archop& op, std::string* error);
+
+    // Results of build_ffr_list().
+    enum { FFR_WRITTEN = 0, FFR_WITH_SKIPS = 1, FFR_UNUSABLE = 2, FFR_FAILED = 3 };
+
+    // The block list of a fast restore (ffr_list.h) for the names, from
+    // the label's archive catalog, as ffr_list.dat on the primary
+    // resource's machine; its path in path_out. FFR_WRITTEN, or
+    // FFR_WITH_SKIPS with names left aside (outside and above lists);
+    // FFR_UNUSABLE when no block list can be had (no catalog, no block
+    // size: a restore goes on reading everything); FFR_FAILED when none of
+    // the names is in the catalog or the file cannot be written. The
+    // reason in error.
+    int build_ffr_list(archop& op, std::string* error, std::string* path_out);
 
 private:
     archive_label label_;

@@ -15,6 +15,14 @@ inline constexpr char CANNOT_OPEN[] = "Cannot Open '%s:%s'";
 inline constexpr char NOT_WRITTEN[] = "Filelist Construction Failed";
 inline constexpr char WILD_NOT_WRITTEN[] = "Wildcard Filelist Construction Failed";
 inline constexpr char NOTHING_FOUND[] = "No Requested Files Found!";
+inline constexpr char FFR_FILE[] = "ffr_list.dat";
+inline constexpr char FFR_NO_LABEL[] = "No Label";
+inline constexpr char FFR_NO_CATALOG[] = "Database Not Found";
+inline constexpr char FFR_NO_KEYLIST[] = "Keylist Creation Failed";
+inline constexpr char FFR_NO_BLOCK_SIZE[] = "Unknown HW Block Size";
+inline constexpr char FFR_NOTHING_FOUND[] = "No Requested Files Found";
+inline constexpr char FFR_NOT_WRITTEN[] = "FFR List Write Failed";
+inline constexpr char FFR_SKIPPED[] = "Some Files Skipped / Specialized";
 inline constexpr char LINE_BREAK_NAME[] = "%s (name holds a line break, skipped)";
 
 }  // namespace filelist_text
