@@ -1,0 +1,170 @@
+// The question pages and message boxes in a real terminal (tmux, 80 x 25,
+// UTF-8): each one's screen against a golden one, keys as tmux sends them,
+// what the page answered, and the terminal the shell gets back.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "testsupport.h"
+#include "tmux_session.h"
+
+namespace {
+
+const std::string GOLDEN = std::string(VORN_SOURCE_DIR) + "/tests/ui/golden";
+
+// A device the test program can be run on, whose protocol holds the gauge
+// at 60 while lines keep coming (so Cancel is read at the next one).
+std::string ffr_fixture()
+{
+    std::string lines = "A,90,60,A,100,40";
+    for (int i = 0; i < 400; ++i)
+        lines += ",40";
+    return "CHECKFFR_LINES=" + lines + "\nCHECKFFR_PAUSE=150\n";
+}
+
+class PageScreensTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir = vorntest::make_temp_dir();
+        vorntest::sh("mkdir -p /usr/lib/vorn/config /etc/vorntest/devices && echo '# defaults' > "
+                     "/usr/lib/vorn/config/colors");
+    }
+    // The program, then its status, the terminal's modes and "[end]".
+    std::string command(const std::string& args)
+    {
+        return "sh -c '" + std::string(PAGE_DEMO) + " " + args + "; echo \"[exit $?]\"; stty -a; echo \"[end]\"; exec sleep 600'";
+    }
+    static bool cooked(const std::string& screen)
+    {
+        const auto flag = [&](const char* name) {
+            return std::regex_search(screen, std::regex(std::string("(^|\\s)") + name + "(\\s|$)"));
+        };
+        return flag("icanon") && flag("echo") && !flag("-icanon") && !flag("-echo");
+    }
+    // The settled screen, also written below VORN_GOLDEN_OUT when that is
+    // set (to look at a changed screen).
+    std::string settled(uitest::tmux_session& tmux, const std::string& name)
+    {
+        const std::string screen = tmux.settled_screen();
+        if (const char* out = getenv("VORN_GOLDEN_OUT"))
+            vorntest::write_file(std::string(out) + "/" + name, screen);
+        return screen;
+    }
+    std::string dir;
+};
+
+TEST_F(PageScreensTest, EveryPageAgainstItsGoldenScreen)
+{
+    const struct {
+        const char* golden;
+        std::string args;
+        std::string fixture_name, fixture;  // a device fixture, when given
+        const char* shown;                  // what to wait for
+        std::vector<std::string> keys;      // after the golden screen
+        const char* result;
+    } cases[] = {
+        {"page_info.screen", "info", "", "", "Welcome", {"Enter"}, "result=400"},
+        {"page_text.screen", "text", "", "", "Schedule Name", {"Tab", "w", "e", "e", "k", "Tab", "Enter"},
+         "result=400 text=week"},
+        {"page_days.screen", "days", "", "", "Backup Days",
+         // Sunday to D; x is no state letter; Space steps Wednesday on to blank.
+         {"Tab", "d", "Down", "Down", "x", "Down", "Space", "Down", "Down", "Down", "Down", "Down", "Enter"},
+         "result=400 days=55 states=DII_II_ sunday=WEEKLY"},
+        {"page_yesno.screen", "yesno", "", "", "Do you accept", {"Down", "Enter"}, "result=400 answer=0"},
+        {"page_type.screen", "type", "", "", "Select Resource Name And Type", {"Tab", "Tab", "Right", "Right", "Tab", "Enter"},
+         "result=400 name=tape0 type=4"},
+        {"page_message.screen", "message", "", "", "The configuration was saved.", {"Escape", "F6", "Enter"},
+         "result=0"},
+        {"page_busy.screen", "busy", "", "", "Scanning the SCSI bus", {"x"}, "result=0"},
+        {"page_select.screen", "select", "", "", "Selection Box", {"Right", "Enter"}, "result=1"},
+        {"page_tapealert.screen", "tapealert localhost:t1", "t1",
+         "VT_TAPEALERT=1\nVT_TAPEALERT_TEXT=The tape drive needs cleaning\\nReplace the cleaning cartridge\n",
+         "TapeAlert Messages from", {"Down", "Enter"}, "result=400"},
+        {"page_ffr.screen", "ffr /dev/nst0", "%2Fdev%2Fnst0", ffr_fixture(), "[60]", {"Enter"}, nullptr},
+        // x is no key of the focused entry: the drop-down's hotkey takes it.
+        {"page_menu.screen", "menu", "", "", "Resource Manager", {"x"}, "result=12"},
+    };
+    for (const auto& c : cases) {
+        if (!c.fixture_name.empty())
+            vorntest::write_file("/etc/vorntest/devices/" + c.fixture_name, c.fixture);
+        uitest::tmux_session tmux(command(c.args));
+        if (std::string(c.golden) == "page_ffr.screen") {
+            // Run Test; Return steps through the two fields to Next.
+            ASSERT_TRUE(tmux.wait_for("Run Test")) << tmux.screen();
+            tmux.send_keys({"Enter"});
+            ASSERT_TRUE(tmux.wait_for("Test Size")) << tmux.screen();
+            tmux.send_keys({"Enter", "Enter", "Enter"});
+        }
+        if (std::string(c.golden) == "page_menu.screen") {
+            ASSERT_TRUE(tmux.wait_for(c.shown)) << tmux.screen();
+            tmux.send_keys({"Down"});
+            ASSERT_TRUE(tmux.wait_for("Exit Resource Manager")) << tmux.screen();
+        }
+        ASSERT_TRUE(tmux.wait_for(c.shown)) << c.golden << "\n" << tmux.screen();
+        EXPECT_EQ(settled(tmux, c.golden), uitest::read_golden(GOLDEN, c.golden)) << c.golden;
+        tmux.send_keys(c.keys);
+        if (c.result == nullptr)
+            continue;
+        ASSERT_TRUE(tmux.wait_for("[end]")) << c.golden << "\n" << tmux.screen();
+        const std::string end = tmux.screen();
+        EXPECT_NE(end.find(std::string(c.result) + "\n[exit 0]"), std::string::npos) << c.golden << "\n" << end;
+        EXPECT_TRUE(cooked(end)) << c.golden;
+    }
+}
+
+TEST_F(PageScreensTest, F2EndsTheProgramFromAPageWithStatusZeroAndACookedTerminal)
+{
+    const struct {
+        const char* args;
+        const char* shown;
+    } cases[] = {{"info", "Welcome"}, {"text", "Schedule Name"}, {"yesno", "Do you accept"}};
+    for (const auto& c : cases) {
+        uitest::tmux_session tmux(command(c.args));
+        ASSERT_TRUE(tmux.wait_for(c.shown)) << c.args << "\n" << tmux.screen();
+        tmux.send_keys({"F2"});
+        ASSERT_TRUE(tmux.wait_for("[end]")) << c.args << "\n" << tmux.screen();
+        const std::string end = tmux.screen();
+        EXPECT_EQ(end.rfind("[exit 0]\n", 0), 0U) << c.args << ": nothing before the status\n" << end;
+        EXPECT_TRUE(cooked(end)) << c.args;
+    }
+}
+
+TEST_F(PageScreensTest, CancelStopsTheTestAndTheNextPageFollows)
+{
+    vorntest::write_file("/etc/vorntest/devices/%2Fdev%2Fnst0", ffr_fixture());
+    uitest::tmux_session tmux(command("ffr /dev/nst0"));
+    ASSERT_TRUE(tmux.wait_for("Run Test")) << tmux.screen();
+    tmux.send_keys({"Enter"});
+    ASSERT_TRUE(tmux.wait_for("Test Size")) << tmux.screen();
+    tmux.send_keys({"Enter", "Enter", "Enter"});
+    ASSERT_TRUE(tmux.wait_for("[60]")) << tmux.screen();
+    tmux.send_keys({"Enter"});
+    ASSERT_TRUE(tmux.wait_for("Anything typed during the test?")) << tmux.screen();
+    EXPECT_EQ(vorntest::read_file("/etc/vorntest/devices/%2Fdev%2Fnst0.log"),
+              "-t -y -b 64 -k 32768 -f /dev/nst0\nSIGUSR1\n");
+    tmux.send_keys({"Enter"});
+    ASSERT_TRUE(tmux.wait_for("[end]")) << tmux.screen();
+    EXPECT_NE(tmux.screen().find("result=400 threshold=-1 after=nothing\n[exit 0]"), std::string::npos) << tmux.screen();
+}
+
+TEST_F(PageScreensTest, TheWizardStepsByNextAndPrev)
+{
+    uitest::tmux_session tmux(command("wizard"));
+    ASSERT_TRUE(tmux.wait_for("A Short Wizard")) << tmux.screen();
+    tmux.send_keys({"Enter"});
+    ASSERT_TRUE(tmux.wait_for("Name:")) << tmux.screen();
+    tmux.send_keys({"Tab", "s", "e", "c", "o", "n", "d", "Tab", "Enter"});
+    ASSERT_TRUE(tmux.wait_for("Keep this name?")) << tmux.screen();
+    tmux.send_keys({"Right", "Enter"});  // Prev: back to the name
+    ASSERT_TRUE(tmux.wait_for("Name:")) << tmux.screen();
+    tmux.send_keys({"Enter"});
+    ASSERT_TRUE(tmux.wait_for("Keep this name?")) << tmux.screen();
+    tmux.send_keys({"Enter"});
+    ASSERT_TRUE(tmux.wait_for("[end]")) << tmux.screen();
+    EXPECT_NE(tmux.screen().find("result=400 name=second answer=1\n[exit 0]"), std::string::npos) << tmux.screen();
+}
+
+}  // namespace
