@@ -203,7 +203,13 @@ void store_checksum(unsigned char* block) {
 }
 
 bool header_valid(const unsigned char* block) {
-    long stored = static_cast<long>(get_number(block + hdr::checksum, hdr::checksum_len));
+    // The field must hold the sum in octal: a field without a digit reads
+    // as 0, and data whose signed bytes add up to 0 would pass for a header.
+    const unsigned char* field = block + hdr::checksum;
+    std::size_t i = 0;
+    while (i < hdr::checksum_len && (field[i] == ' ' || field[i] == '\t')) ++i;
+    if (i == hdr::checksum_len || field[i] < '0' || field[i] > '7') return false;
+    long stored = static_cast<long>(get_number(field, hdr::checksum_len));
     return stored == checksum_signed(block) || stored == checksum_unsigned(block);
 }
 

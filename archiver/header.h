@@ -86,7 +86,8 @@ long checksum_unsigned(const unsigned char* block);
 // unsigned sum is stored instead.
 void store_checksum(unsigned char* block);
 
-// True when the stored checksum matches the signed or the unsigned sum.
+// True when the checksum field holds, in octal, the signed or the unsigned
+// sum (a field without a digit is no checksum).
 bool header_valid(const unsigned char* block);
 
 // Writes the end-of-archive block: zeros and a checksum of 256.

@@ -32,8 +32,7 @@ int read_next_header() {
         get_block(block);
         long stored = static_cast<long>(get_number(block + hdr::checksum, hdr::checksum_len));
         long sum = checksum_signed(block);
-        bool valid = stored == sum || stored == checksum_unsigned(block);
-        if (!valid) {
+        if (!header_valid(block)) {
             if (g_error_recovery && reported) continue;
             if (g_read.align != reader_state::align_state::off) {
                 g_read.align = reader_state::align_state::skipping;

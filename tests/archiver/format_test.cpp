@@ -254,6 +254,25 @@ TEST(MemberFormat, LargeSizesAndIdsAreWrittenWhole) {
     }
 }
 
+// Data, not a header: the checksum field holds no digit (it reads as 0) and
+// the signed bytes, with the field's eight blanks, add up to 0.
+TEST(MemberFormat, AChecksumFieldWithoutDigitsIsNoChecksum) {
+    for (const char* field : {"", "xyz", "   ", "\x80\x80"}) {
+        block x;
+        x.b[0] = 0x80;
+        x.b[1] = 0x80;
+        std::memcpy(x.b + 148, field, std::strlen(field));
+        ASSERT_EQ(checksum_signed(x.b), 0) << field;
+        EXPECT_FALSE(header_valid(x.b)) << field;
+    }
+    // A sum of 0 written out in digits is a checksum.
+    block zero_sum;
+    zero_sum.b[0] = 0x80;
+    zero_sum.b[1] = 0x80;
+    zero_sum.put_bytes(148, "0000000", 8);
+    EXPECT_TRUE(header_valid(zero_sum.b));
+}
+
 TEST(MemberFormat, OctalFieldReading) {
     struct { const char* text; unsigned long long value; } cases[] = {
         {"0000777", 0777}, {"  17 ", 017}, {"\t5", 5}, {"", 0}, {"abc", 0}, {"129", 012}};

@@ -51,13 +51,19 @@ TEST_F(Listing, LongFormAndSelectedNames) {
 // An archive read from the middle of a medium begins with blocks that are no
 // header: -zALIGN steps over the first run of them without a question.
 TEST_F(Listing, AlignSkipsTheBlocksBeforeTheFirstHeader) {
-    vorntest::write_file("shifted.vorn", pseudo_random(512 * 3, 7) + vorntest::read_file("l.vorn"));
+    // The second block is data whose checksum field holds no digit and whose
+    // signed bytes add up to 0: no header either.
+    std::string sly(512, '\0');
+    sly[0] = sly[1] = '\x80';
+    vorntest::write_file("shifted.vorn", pseudo_random(512, 7) + sly + pseudo_random(512, 8) +
+                                             vorntest::read_file("l.vorn"));
     run_result plain = vorn({"tf", "shifted.vorn"}, "n\n");
     EXPECT_NE(plain.out.find("vorn: directory not in proper format\n"), std::string::npos) << plain.out;
     EXPECT_EQ(plain.status, 10) << plain.out;
     run_result aligned = vorn({"tf", "shifted.vorn", "-zALIGN"}, "n\n");
     EXPECT_EQ(aligned.status, 0) << aligned.out;
     EXPECT_EQ(aligned.out.find("not in proper format"), std::string::npos) << aligned.out;
+    EXPECT_EQ(aligned.out.find('\x80'), std::string::npos) << aligned.out;
     EXPECT_NE(aligned.out.find("one, 2 blocks \nh, 2 blocks  linked to one\n"), std::string::npos) << aligned.out;
     EXPECT_NE(aligned.out.find("p, 0 blocks "), std::string::npos) << aligned.out;
 }
