@@ -25,14 +25,23 @@ std::string commands_of(const vtape::medium_state& m) {
     return s;
 }
 
+// Writes a file of the given size whose blocks can never pass for a header
+// (text without a digit), so a reader that seeks into the middle of it finds
+// the next member at the same place on every run: random data would, now
+// and then, hold a block whose checksum field matches its sum.
+void write_data(const std::string& path, unsigned long bytes) {
+    vorntest::sh("yes 'member data' | head -c " + std::to_string(bytes) + " > " + path);
+}
+
 class FastSeek : public ::testing::Test {
 protected:
     void SetUp() override {
         dir_ = vorntest::make_temp_dir();
         ASSERT_EQ(chdir(dir_.c_str()), 0);
         // a: a header and exactly 100 data blocks, so b's header is block 101.
-        vorntest::sh("mkdir src && head -c 51200 /dev/urandom > src/a && echo bee > src/b"
-                     " && head -c 20000 /dev/urandom > src/c");
+        vorntest::sh("mkdir src && echo bee > src/b");
+        write_data("src/a", 51200);
+        write_data("src/c", 20000);
     }
     std::string dir_;
 };
@@ -95,7 +104,7 @@ TEST_P(FixedBlocks, SpaceOverTheDriveBlocks) {
     vtape::tape_setup setup;
     setup.block_size = GetParam().block_size;
     vtape::virtual_tape tape(setup);
-    vorntest::sh("head -c 12000000 /dev/urandom > src/big");
+    write_data("src/big", 12000000);
     ASSERT_EQ(vorntest::run({vorn, "cbf", "20", tape.device(), "src/big", "src/b"}).status, 0);
     vorntest::run_result r = vorntest::run({vorn, "qbf", "20", tape.device(), "-zFASTSEEK=10240"});
     EXPECT_NE(r.out.find("Tape was written using a SCSI fixed block size of " +
@@ -112,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(Drives, FixedBlocks,
 // By name: the catalog is the carbon copy of the backup's output.
 TEST_F(FastSeek, ByNameFromTheCatalog) {
     vtape::virtual_tape tape;
-    vorntest::sh("head -c 81920 /dev/urandom > src/a2");
+    write_data("src/a2", 81920);
     vorntest::run_result w = vorntest::run({vorn, "cVbf", "20", tape.device(), "src/a", "src/a2", "src/b", "src/c"},
                                            "", {"VORNFILE=" + dir_ + "/catalog"});
     ASSERT_EQ(w.status, 0) << w.out;
