@@ -1,4 +1,5 @@
 // A sequence's history on disk: damaged records and saves cut short.
+#include <poll.h>
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
@@ -108,28 +109,51 @@ TEST_F(JobRecords, CountsOutOfRangeAreTakenAsZero)
     EXPECT_EQ(seq.get_nincrem(), 999998);
 }
 
+// True when a byte arrives on fd within a few minutes.
+bool byte_arrives(int fd)
+{
+    pollfd p{fd, POLLIN, 0};
+    char byte = 0;
+    return poll(&p, 1, 240000) == 1 && read(fd, &byte, 1) == 1;
+}
+
 // A save killed at any moment leaves the old or the new record whole: the
-// file is written aside and then moved over the old one.
+// file is written aside and then moved over the old one. Every other round
+// is killed only once the child has saved (however slow a loaded machine
+// makes its start), the others perhaps before or during the first save.
 TEST_F(JobRecords, SaveKilledMidwayLeavesAWholeRecord)
 {
     const std::string file = record_file("vsequence/daily");
     std::mt19937 random(12345);
     int saved_before = 0;
     for (int round = 0; round < 25; ++round) {
+        int saved[2];
+        ASSERT_EQ(pipe(saved), 0);
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
+            close(saved[0]);
             vsequence* seq = vsequence::get_vsequence(SEQUENCE_ID);
             for (int n = seq->get_nincrem() + 1;; ++n) {
                 seq->record_backup(incremental(n));
                 if (seq->save() != 0)
                     _exit(3);
+                if (saved[1] >= 0) {
+                    (void)!write(saved[1], "s", 1);
+                    close(saved[1]);
+                    saved[1] = -1;
+                }
             }
+        }
+        close(saved[1]);
+        if (round % 2 == 0) {
+            EXPECT_TRUE(byte_arrives(saved[0])) << "round " << round << ": no save";
         }
         usleep(20000 + random() % 150000);
         kill(child, SIGKILL);
         int status = 0;
         waitpid(child, &status, 0);
+        close(saved[0]);
         ASSERT_TRUE(WIFSIGNALED(status)) << "saving failed, status " << status;
 
         auto values = assignments(vorntest::read_file(file));
