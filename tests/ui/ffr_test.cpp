@@ -2,7 +2,9 @@
 // phases, the gauge, the threshold, Cancel and errors, and a program that
 // cannot start.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -168,13 +170,28 @@ TEST_F(FfrTest, AnErrorIsShownWithOkAndThenTheProgramIsStopped)
     EXPECT_EQ(markers(), (std::vector<std::string>{"37 [50]", "31  EXITING . . . "}));
 }
 
+// While armed, a process forked from the test's own that runs the exit
+// handlers writes a whole test's output into its standard output: a child
+// that ends so after a failed start would feed the page from the parent's
+// handlers (the terminal's restore among them in a real program).
+pid_t exit_handler_owner = 0;
+void exit_handler_of_children()
+{
+    static const char lines[] = "A\nA\nA\nA\n4096\n";
+    if (exit_handler_owner != 0 && getpid() != exit_handler_owner)
+        (void)!write(1, lines, sizeof lines - 1);
+}
+
 TEST_F(FfrTest, AProgramThatCannotStartEndsTheRunWithTheThresholdUnchanged)
 {
     vorntest::sh("rm -f /usr/lib/vorn/bin/vorn.checkffr");
     ffr_question page(DEVICE.c_str(), 32);
     start_keys();
+    exit_handler_owner = getpid();
+    ASSERT_EQ(atexit(exit_handler_of_children), 0);
     EXPECT_EQ(page.show(), 400);
-    EXPECT_EQ(page.get_threshold(), -1);
+    exit_handler_owner = 0;
+    EXPECT_EQ(page.get_threshold(), -1) << "the child ended without the exit handlers";
     EXPECT_TRUE(markers().empty());
 }
 

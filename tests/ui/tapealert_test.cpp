@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <string>
 
 #include "page_display.h"
@@ -119,6 +120,17 @@ TEST_F(TapeAlertTest, ANameHoldingShellSyntaxIsOneWordOfTheCommand)
               "-terse -V localhost:t1; touch /tmp/ta_ran\n");
     EXPECT_EQ(shown(page),
               "TapeAlert Messages from localhost:t1; touch /tmp/ta_ran:\nResource Does Not Support TapeAlert(tm)");
+}
+
+TEST_F(TapeAlertTest, TheHeadingHoldsANameOfAnyLength)
+{
+    const std::string name = "t1" + std::string(1200, 'n');
+    drive->set_name(name.c_str());
+    ta_question page(nullptr, drive.get(), 0, "Continue");
+    const std::string text = shown(page);
+    const std::string heading = "TapeAlert Messages from localhost:" + name + ":\n";
+    EXPECT_EQ(text.substr(0, heading.size()), heading);
+    EXPECT_EQ(text.size() - heading.size(), strlen("Resource Does Not Support TapeAlert(tm)")) << text.substr(heading.size());
 }
 
 }  // namespace
