@@ -32,7 +32,7 @@ inline void set_up_machine() {
 
 // A record file of NAME=value lines, each value single-quoted as a shell
 // variable file has it.
-inline void store_record(const std::string& group_name, const std::vector<std::string>& lines) {
+inline std::string record_text(const std::vector<std::string>& lines) {
     std::string text;
     for (const std::string& l : lines) {
         const size_t equals = l.find('=');
@@ -40,18 +40,22 @@ inline void store_record(const std::string& group_name, const std::vector<std::s
         for (char ch : value) quoted += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
         text += l.substr(0, equals) + "=" + quoted + "'\n";
     }
-    vorntest::write_file(vorntest::user_record_file(group_name), text);
+    return text;
+}
+inline void store_record(const std::string& group_name, const std::vector<std::string>& lines) {
+    vorntest::write_file(vorntest::user_record_file(group_name), record_text(lines));
 }
 
 // A tree of files, a link, a symbolic link and an empty directory, every
 // time set back to OLD_TIME.
-inline void make_tree(const std::string& root) {
-    vorntest::sh("rm -rf '" + root + "' && mkdir -p '" + root + "/docs/deep' '" + root + "/empty' && cd '" + root +
+inline std::string tree_commands(const std::string& root) {
+    return "rm -rf '" + root + "' && mkdir -p '" + root + "/docs/deep' '" + root + "/empty' && cd '" + root +
                  "' && echo 'first file' > a.txt && seq 1 5000 > docs/numbers.txt"
                  " && head -c 70000 /dev/urandom > docs/deep/data.bin && ln a.txt docs/a-link"
                  " && ln -s ../a.txt docs/a-sym && chmod 640 docs/numbers.txt"
-                 " && find . -exec touch -h -d '" + OLD_TIME + "' {} +");
+                 " && find . -exec touch -h -d '" + OLD_TIME + "' {} +";
 }
+inline void make_tree(const std::string& root) { ASSERT_EQ(vorntest::sh(tree_commands(root)).status, 0); }
 
 // The domain "site" over root (include names as given) and the sequence
 // "daily" of it, with no backup recorded.
@@ -113,10 +117,10 @@ inline bool first_label(const std::string& archive, archive_label& label) {
 
 // Files a finished run must have removed: environment scripts, label and
 // list files of the job.
-inline std::string leftovers(const std::string& job) {
-    return vorntest::sh("ls " + SCRIPTS + "; cd " + LISTS + "/" + job +
-                        " 2>/dev/null && ls Vornsafe.lbl include_files.lst exclude_files.lst include_wild.lst 2>/dev/null")
-        .out;
+inline std::string leftovers_command(const std::string& job) {
+    return "ls " + SCRIPTS + "; cd " + LISTS + "/" + job +
+           " 2>/dev/null && ls Vornsafe.lbl include_files.lst exclude_files.lst include_wild.lst 2>/dev/null";
 }
+inline std::string leftovers(const std::string& job) { return vorntest::sh(leftovers_command(job)).out; }
 
 }  // namespace jobtest
