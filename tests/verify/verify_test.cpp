@@ -7,6 +7,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+
+#include "archcat/archive_database.h"
+#include "archcat/catalog_entry.h"
 #include "devstate_fixture.h"
 #include "job_fixture.h"
 
@@ -81,4 +85,60 @@ TEST_F(JobVerify, AChangedByteFailsTheBitLevelVerifyAndRecordsNothing) {
     const std::string changed = read_file(LISTS + "/nightly/changedfiles_master.log");
     EXPECT_NE(changed.find("./tree/docs/numbers.txt, "), std::string::npos) << changed;
     EXPECT_NE(changed.find("<!Byte>\n\t==> Bytes differ at kilobyte 3\n"), std::string::npos) << changed;
+}
+
+namespace {
+
+// The archived members an archive catalog holds, as absolute paths, from a
+// walk of the catalog alone.
+std::vector<std::string> catalog_members(const archive_label& label) {
+    std::vector<std::string> names;
+    database* db = archive_database::open_for_label(label, nullptr);
+    if (db == nullptr) return names;
+    db_cursor cursor = 0;
+    if (db->find("/", &cursor) == 0) {
+        std::vector<uint8_t> record(static_cast<size_t>(db->data_size()));
+        while (db->next(cursor, 1) == 0) {
+            const char* path = nullptr;
+            if (db->cursor_path(&path, cursor) == 0 && db->cursor_data(record.data(), cursor) == 0 &&
+                catalog_entry::is_member(record.data()))
+                names.push_back(path);
+        }
+        db->free_cursor(cursor);
+    }
+    db->release();
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The archive's members made absolute against the label's directory.
+std::vector<std::string> archive_members(const std::string& archive, const std::string& directory) {
+    std::vector<std::string> names;
+    for (std::string m : members(archive)) {
+        if (m.rfind("./", 0) == 0) m = directory + m.substr(1);
+        names.push_back(m);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+}  // namespace
+
+// An indexed verify: the indexer reads the medium and passes the stream to
+// the archiver; afterwards the catalog alone lists what the archive holds.
+TEST_F(JobVerify, AnIndexedVerifyFillsTheArchiveCatalog) {
+    // A drive that can position: its locate threshold allows indexing.
+    devtest::register_resource("other", "d0", {"-dnode", DRIVE, "-iface", "0", "-locth", "0"});
+    sh("cd " + TREE + " && mkdir many && cd many && for i in $(seq 1 300); do echo $i > \"file $i\"; done");
+    store_record("vjob/nightly", {"VJOB_VSEQUENCE=vsequence/daily", "VJOB_BACKUP=MASTER", "VJOB_VERIFY=LEVEL1",
+                                  "VJOB_INDEX=YES", "VJOB_RESOURCE1=other!d0"});
+    const run_result r = run_job("nightly", {"-q"}, {"VORN_DEBUG=4"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.err.find("vorn.index -pr -f d0 -b 64 |("), std::string::npos) << r.err;
+    EXPECT_NE(r.out.find("Verify Type [Status]   = Level-1 [PASSED!]"), std::string::npos) << r.out;
+    archive_label label;
+    ASSERT_TRUE(first_label(DRIVE, label));
+    const std::vector<std::string> listed = catalog_members(label);
+    EXPECT_EQ(listed.size(), 311u);
+    EXPECT_EQ(listed, archive_members(DRIVE, label.directory));
 }
