@@ -333,6 +333,12 @@ TEST_F(Callback, InTheBackgroundTheOperatorAnswersThroughTheChannel)
     for (const auto& c : cases) {
         the_nightly.job->set_value("MAILTO", c.mailto);
         the_nightly.job->set_value("MAILFAIL", c.mailfail);
+        // The question of the case before stays up once answered (until the
+        // next status): the channel shows a plain status again, so that the
+        // operator answers this case's question, not that one.
+        async_nexus* between = async_nexus::get_async_nexus("nightly");
+        ASSERT_EQ(between->publish_status("Data Transfer In Progress"), 0);
+        pconfig::free_pconfig(between);
         const pid_t operator_pid = fork();
         if (operator_pid == 0) {
             alarm(240);
