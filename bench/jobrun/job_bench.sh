@@ -3,7 +3,7 @@
 # through a stored job (records, label, list files, the front program, the
 # output parsed into the summary) against `vorn` writing the same archive
 # from the same tree directly, its output going to /dev/null. Runs
-# alternate; the medians of the wall-clock times and their ratio are
+# alternate (who goes first, too); the medians of the wall-clock times and their ratio are
 # printed. The aim is a ratio of at most 1.05.
 #
 # Run by hand (not by CI) through the sandbox, where the suite's programs
@@ -18,7 +18,7 @@
 set -eu
 
 size_mb=200
-runs=3
+runs=5
 dir=/var/tmp/vorn-job-bench
 build=$(cd "$(dirname "$0")/../../build" 2>/dev/null && pwd || echo "")
 while [ $# -ge 2 ]; do
@@ -66,21 +66,32 @@ echo "tree-$size_mb" > "$dir/direct.lst"
 direct=(-zBG -cDlV -L 15 -Z -b 64 -n -kf 0 "$dir/direct.vorn" -e -R -F "$dir/direct.lst")
 
 now() { date +%s.%N; }
-alone=() through=()
-for ((run = 1; run <= runs; run++)); do
+run_alone() {
     sync
-    start=$(now)
+    local start=$(now)
     (cd "$dir" && "$vorn" "${direct[@]}" > /dev/null 2>&1) || echo "vorn alone failed" >&2
     alone+=("$(echo "$(now) - $start" | bc)")
-    rm -f "$dir/direct.vorn"
-
+}
+run_through() {
     printf "VSEQ_VDOMAIN='vdomain/bench'\n" > $user/vsequence/bench
     sync
-    start=$(now)
+    local start=$(now)
     "$run_job" -q vjob/bench > "$dir/job.out" 2>&1 || { echo "the job failed:" >&2; tail -20 "$dir/job.out" >&2; }
     through+=("$(echo "$(now) - $start" | bc)")
     grep -q 'Master \[PASSED!\]' "$dir/job.out" || echo "the job did not pass" >&2
-    rm -f "$dir/job.vorn"
+}
+# The number of members an archive lists (the job's holds the label too).
+members() { "$vorn" tf "$1" 2>/dev/null | grep -c ' blocks'; }
+
+alone=() through=()
+for ((run = 1; run <= runs; run++)); do
+    # Who goes first alternates, so that neither always finds the caches
+    # as the other left them.
+    if [ $((run % 2)) -eq 1 ]; then run_alone; run_through; else run_through; run_alone; fi
+    if [ "$run" -eq 1 ]; then
+        echo "members: vorn alone $(members "$dir/direct.vorn"), through the job $(members "$dir/job.vorn")" >&2
+    fi
+    rm -f "$dir/direct.vorn" "$dir/job.vorn"
     echo "run $run: vorn alone ${alone[-1]} s, through the job ${through[-1]} s" >&2
 done
 

@@ -27,7 +27,7 @@ inline std::string run_job_program() { return vorntest::binary_dir() + "/tests/j
 // The record directories and the places a run writes to.
 inline void set_up_machine() {
     vorntest::set_up_local_records({"vdomain", "vsequence", "vjob", "asyncn", "defaults"});
-    vorntest::sh("mkdir -p /usr/lib/vorn/system/pipes /usr/lib/vorn/system/tmp /usr/lib/vorn/tmp " + LISTS);
+    vorntest::sh("mkdir -p /usr/lib/vorn/system/pipes /usr/lib/vorn/system/locks /usr/lib/vorn/system/tmp /usr/lib/vorn/tmp " + LISTS);
 }
 
 // A record file of NAME=value lines, each value single-quoted as a shell

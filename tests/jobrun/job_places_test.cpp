@@ -106,3 +106,24 @@ TEST_F(JobPlaces, AMasterOfADomainOnTheSecondHost) {
     EXPECT_EQ(restored, on_host("beta", "cd " + TREE + " && " + TREE_STATE).out);
     EXPECT_NE(access("/tmp/drive.vorn", F_OK), 0);
 }
+
+// A CD writer: the archive goes through the spooler into xorrecord, which
+// writes a stdio: image file as its disc; xorriso then reads the image as
+// a disc of one session, and the archive restores from it.
+TEST_F(JobPlaces, AMasterOnACdThroughTheSpooler) {
+    const std::string image = "/tmp/cd.img";
+    devtest::device_fixture("cd0", "VT_MEDIA=1\nVT_WPROT=0\nVT_MEDIATYPE=3\nVT_BLOCKSIZE=2048\nVT_COMPRESSION=0\nVT_CAPW0=0\n");
+    devtest::register_resource("cdrom", "cd0",
+                               {"-dnode", image, "-volsz", "650000", "-wcmd", "3",
+                                "xorrecord -v dev=stdio:" + image + " -waiti -"});
+    store_job_record("nightly", {"VJOB_BACKUP=MASTER", "VJOB_RESOURCE1=cdrom!cd0"});
+    const run_result r = run_job("nightly");
+    expect_master_passed(r, "alpha:cdrom!cd0");
+    EXPECT_NE(sh("xorriso -indev stdio:" + image + " -toc 2>&1").out.find("Media summary: 1 session"),
+              std::string::npos);
+    archive_label label;
+    ASSERT_TRUE(first_label(image, label));
+    EXPECT_EQ(label.kind, LABEL_MASTER);
+    EXPECT_EQ(sequence_value("VSEQ_BKP_MASTER_ARCHID"), label.catalog_id);
+    expect_restores(image);
+}
