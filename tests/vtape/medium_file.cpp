@@ -1,6 +1,7 @@
 #include "medium_file.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -19,6 +20,7 @@ std::string format_medium(const medium_state& state) {
         if (e.file_mark) out << "M\n";
         else out << "R " << e.data.size() << "\n" << e.data << "\n";
     }
+    out << "reads " << state.records_read << "\n";
     for (const auto& c : state.commands) out << "cdb " << c << "\n";
     return out.str();
 }
@@ -71,8 +73,11 @@ bool parse_medium(const std::string& text, medium_state& state) {
         state.entries.push_back(std::move(e));
     }
     state.commands.clear();
-    while (std::getline(in, line))
+    state.records_read = 0;
+    while (std::getline(in, line)) {
         if (line.compare(0, 4, "cdb ") == 0) state.commands.push_back(line.substr(4));
+        if (line.compare(0, 6, "reads ") == 0) state.records_read = std::strtoull(line.c_str() + 6, nullptr, 10);
+    }
     return true;
 }
 

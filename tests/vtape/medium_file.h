@@ -5,8 +5,9 @@
 //
 // Layout: the line "vorn-vtape medium 1", then "position P", "blocksize B",
 // "compression 0|1", "entries N"; then N entries, each either "M\n" (a file
-// mark) or "R <length>\n" followed by the record's bytes and "\n"; then one
-// line "cdb <hex bytes>" per SCSI command block the drive received.
+// mark) or "R <length>\n" followed by the record's bytes and "\n"; then
+// "reads N" (records read since the drive started); then one line
+// "cdb <hex bytes>" per SCSI command block the drive received.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +24,7 @@ struct medium_state {
     unsigned block_size = 0;
     bool compression = false;
     std::vector<std::string> commands;  // SCSI command blocks, as hex
+    std::uint64_t records_read = 0;     // records read since the drive started
 };
 
 std::string format_medium(const medium_state& state);

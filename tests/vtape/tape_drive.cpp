@@ -94,6 +94,7 @@ long tape_drive::read(std::size_t n, std::string& out) {
     if (e.file_mark) return 0;
     if (e.data.size() > n) return -ENOMEM;  // st: block larger than the read, skipped
     out = e.data;
+    ++records_read_;
     return static_cast<long>(out.size());
 }
 
@@ -115,6 +116,7 @@ long tape_drive::read_fixed(std::size_t n, std::string& out) {
         }
         out += e.data;
         ++position_;
+        ++records_read_;
     }
     return static_cast<long>(out.size());
 }

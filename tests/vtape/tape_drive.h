@@ -62,6 +62,9 @@ public:
     bool at_early_warning() const { return used_ >= capacity_; }
     std::uint64_t capacity() const { return capacity_; }
 
+    // Records (fixed blocks) handed out by reads since the drive started.
+    std::uint64_t records_read() const { return records_read_; }
+
     const std::vector<tape_entry>& entries() const { return entries_; }
     void load(std::vector<tape_entry> entries);  // a fresh medium at its start
 
@@ -80,6 +83,7 @@ private:
     bool write_protected_ = false;
     bool wrote_last_ = false;     // last operation of this open was a write
     int eod_reads_ = 0;           // reads answered at end of data since last move
+    std::uint64_t records_read_ = 0;
 };
 
 }  // namespace vtape

@@ -48,6 +48,7 @@ medium_state snapshot(const vtape_state& s) {
     m.block_size = s.drive.block_size();
     m.compression = s.drive.compression();
     m.commands = s.target.commands();
+    m.records_read = s.drive.records_read();
     return m;
 }
 

@@ -1,0 +1,99 @@
+// Fast restores on the virtual tape: after an indexed verify has filled the
+// archive catalog, three files out of 10,000 are restored by reading only
+// the tape records that hold them (the tape counts the records it hands
+// out); a catalog that is damaged or missing makes the restore read the
+// whole tape instead, and say so.
+#include <gtest/gtest.h>
+
+#include "devstate_fixture.h"
+#include "job_fixture.h"
+#include "label/label.h"
+#include "virtual_tape.h"
+
+using namespace jobtest;
+using namespace vorntest;
+
+namespace {
+
+const std::string TREE = "/tmp/tree";
+const std::string ROOT = "/tmp/restored";
+constexpr int FILES = 10000;
+
+std::string restore_program() { return binary_dir() + "/tests/verify/vorn-run-restore"; }
+
+// The three files asked for: the first, one in the middle, the last.
+const std::vector<std::string> WANTED{TREE + "/d00/f00000", TREE + "/d50/f05000", TREE + "/d99/f09999"};
+
+class FastRestore : public ::testing::Test {
+protected:
+    void SetUp() override {
+        set_up_machine();
+        tape_ = std::make_unique<vtape::virtual_tape>();
+        devtest::register_resource("tape", "vt0", {"-dnode", tape_->device(), "-nrnode", tape_->norewind_device(),
+                                                   "-tblk", "0", "-locth", "0"});
+        // 10,000 files of about a kilobyte each, in 100 directories.
+        ASSERT_EQ(sh("mkdir -p " + TREE + " && cd " + TREE + " && for d in $(seq -w 0 99); do mkdir d$d; done && "
+                     "seq -w 0 9999 | while read i; do printf 'file %s\\n%01000d\\n' $i 0 > d${i%??}/f0$i; done")
+                      .status,
+                  0);
+        store_domain_and_sequence(TREE, ".");
+        store_record("vjob/nightly", {"VJOB_VSEQUENCE=vsequence/daily", "VJOB_BACKUP=MASTER", "VJOB_VERIFY=LISTING",
+                                      "VJOB_INDEX=YES", "VJOB_RESOURCE1=tape!vt0"});
+        const run_result r = run_job("nightly", {"-q"});
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+    }
+
+    run_result restore(const std::vector<std::string>& names) {
+        std::vector<std::string> argv{restore_program(), "-ffr", "-root", ROOT, "vjob/nightly"};
+        argv.insert(argv.end(), names.begin(), names.end());
+        sh("rm -rf " + ROOT + " && mkdir " + ROOT);
+        return run(argv, "", {"VORN_DEBUG=4"});
+    }
+
+    uint64_t records_read() const { return tape_->medium().records_read; }
+    size_t records() const { return tape_->medium().entries.size(); }
+
+    std::unique_ptr<vtape::virtual_tape> tape_;
+};
+
+std::string restored(const std::string& name) { return read_file(ROOT + name.substr(4)); }
+
+}  // namespace
+
+TEST_F(FastRestore, ThreeFilesOfTenThousandReadOnlyTheirRecords) {
+    ASSERT_GT(records(), 300u) << "the archive spans the tape";
+    const uint64_t before = records_read();
+    const run_result r = restore(WANTED);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.err.find("vorn.ffr -J /usr/lib/vorn/lists/nightly/ffr_list.dat -f vt0 -b 64 | "), std::string::npos)
+        << r.err;
+    // Each file lies in one record or across two; the label is read once
+    // more before the restore.
+    const uint64_t read = records_read() - before;
+    EXPECT_LE(read, 8u) << r.out;
+    EXPECT_GE(read, 3u);
+    for (const std::string& name : WANTED) {
+        const std::string number = name.substr(name.size() - 4);
+        EXPECT_EQ(restored(name).substr(0, 10), "file " + number + "\n") << name;
+    }
+    EXPECT_EQ(sh("cd " + ROOT + " && find . -type f | wc -l").out, "3\n");
+}
+
+TEST_F(FastRestore, WithoutAUsableCatalogTheWholeTapeIsRead) {
+    archive_label label;
+    const std::string catalog = "/usr/lib/vorn/database/";
+    const std::string file = sh("ls " + catalog).out;
+    ASSERT_FALSE(file.empty());
+    const std::string path = catalog + file.substr(0, file.size() - 1);
+    for (const char* damage : {"truncate -s 100", "rm -f"}) {
+        SCOPED_TRACE(damage);
+        sh(std::string(damage) + " " + path);
+        const uint64_t before = records_read();
+        const run_result r = restore({WANTED[2]});
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_NE(r.out.find("Disabling FFR (Database Not Found) -- Will Restore Normally!"), std::string::npos) << r.out;
+        EXPECT_EQ(r.err.find("vorn.ffr"), std::string::npos);
+        EXPECT_GE(records_read() - before, records() - 2) << r.out;
+        EXPECT_EQ(restored(WANTED[2]).substr(0, 10), "file 9999\n");
+    }
+}
