@@ -3,7 +3,7 @@
 // what the page answered, and the terminal the shell gets back.
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -39,10 +39,15 @@ protected:
     }
     static bool cooked(const std::string& screen)
     {
-        const auto flag = [&](const char* name) {
-            return std::regex_search(screen, std::regex(std::string("(^|\\s)") + name + "(\\s|$)"));
-        };
-        return flag("icanon") && flag("echo") && !flag("-icanon") && !flag("-echo");
+        std::istringstream words(screen);
+        bool icanon = false, echo = false;
+        for (std::string word; words >> word;) {
+            if (word == "-icanon" || word == "-echo")
+                return false;
+            icanon = icanon || word == "icanon";
+            echo = echo || word == "echo";
+        }
+        return icanon && echo;
     }
     // The settled screen, also written below VORN_GOLDEN_OUT when that is
     // set (to look at a changed screen).
