@@ -1,6 +1,7 @@
 // The medium file: what the virtual tape holds. vorn-vtape serves it live as
 // the read-only file "medium" beside the devices, saves it to its --medium
-// file at every close of a device and when it stops, and loads a prepared
+// file at every close of a device that may have changed it and when it stops,
+// and loads a prepared
 // tape from there at start.
 //
 // Layout: the line "vorn-vtape medium 1", then "position P", "blocksize B",

@@ -37,6 +37,12 @@ struct vtape_state {
     tape_drive drive;
     scsi_target target;
     int open_count = 0;
+    // Something may have changed what the medium holds since the last save
+    // (a write, a control command, a file mark or an erase, by the driver's
+    // request or a SCSI command): only then does a close save the medium
+    // file again, so that reading a large tape does not rewrite it at every
+    // close. (Loading a saved medium takes its entries only.)
+    bool changed = true;
 };
 
 vtape_state& state_of(fuse_req_t req) { return *static_cast<vtape_state*>(fuse_req_userdata(req)); }
@@ -162,7 +168,8 @@ void op_release(fuse_req_t req, fuse_ino_t ino, fuse_file_info* fi) {
     } else if (ino != root_ino && ino != control_ino) {
         --s.open_count;
         s.drive.closed(ino == rewinding_ino);
-        save(s);
+        if (s.changed) save(s);
+        s.changed = false;
     }
     fuse_reply_err(req, 0);
 }
@@ -200,6 +207,7 @@ int control(vtape_state& s, std::string line) {
 
 void op_write(fuse_req_t req, fuse_ino_t ino, const char* buf, size_t size, off_t, fuse_file_info*) {
     if (ino == medium_ino) return (void)fuse_reply_err(req, EBADF);
+    state_of(req).changed = true;
     if (ino == control_ino) {
         const int err = control(state_of(req), std::string(buf, size));
         if (err != 0) return (void)fuse_reply_err(req, err);
@@ -292,6 +300,7 @@ void op_ioctl(fuse_req_t req, fuse_ino_t ino, unsigned int cmd, void* arg, fuse_
         if (in_size < sizeof(mtop)) return (void)fuse_reply_err(req, EINVAL);
         mtop op;
         std::memcpy(&op, in, sizeof op);
+        if (op.mt_op == MTWEOF || op.mt_op == MTERASE) s.changed = true;
         const int r = s.drive.mt_operation(op.mt_op, op.mt_count);
         if (r < 0) return (void)fuse_reply_err(req, -r);
         return (void)fuse_reply_ioctl(req, 0, nullptr, 0);
@@ -312,6 +321,19 @@ void op_ioctl(fuse_req_t req, fuse_ino_t ino, unsigned int cmd, void* arg, fuse_
     default:
         break;
     }
+    const size_t commands_before = s.target.commands().size();
+    struct note_change {
+        vtape_state& s;
+        size_t before;
+        ~note_change() {
+            // FORMAT MEDIUM, WRITE, WRITE FILEMARKS and ERASE change what
+            // the medium holds; the others ask, move or set the drive.
+            static const char* const changing[] = {"04", "0a", "10", "19"};
+            const std::vector<std::string>& commands = s.target.commands();
+            for (size_t i = before; i < commands.size(); ++i)
+                for (const char* code : changing) s.changed = s.changed || commands[i].compare(0, 2, code) == 0;
+        }
+    } noted{s, commands_before};
     if (cmd == sg_io_request) {
         const int err = serve_sg_io(s, fuse_req_ctx(req)->pid, arg);
         if (err != 0) return (void)fuse_reply_err(req, err);
