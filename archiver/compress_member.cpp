@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "compress_member_messages.h"
+#include "compress_pipeline.h"
 #include "create.h"
 #include "exclusions.h"
 #include "header.h"
@@ -29,9 +30,11 @@ constexpr std::size_t max_words = 40;
 // the compressor's own piece of 2,048 bytes, so that what was compressed
 // before a bad section is what reading piece by piece compresses.
 constexpr std::size_t read_piece = 2048;
-constexpr std::size_t large_piece = 1 << 16;
+constexpr std::size_t large_piece = pipeline_piece_bytes;
 
-std::unique_ptr<lzw::compressor> g_coder;
+// Made once for the run and never freed: the coder's thread may still be
+// working on it while the run ends.
+lzw::compressor* g_coder = nullptr;
 std::vector<std::string> g_excluded;    // COMP_EXCL patterns
 std::vector<std::string> g_suffixes;    // compared with the text from the last "."
 
@@ -85,6 +88,34 @@ void compressed_volume_report() {
         message(msg::vol_mb_compressed, static_cast<unsigned long>(g_vol.room_left / 2048));
 }
 
+// Where the pieces read go: to the coder's own thread when the member has
+// more than one piece (the next piece is read while the last one is
+// compressed), otherwise, or when no thread can be had, to the coder.
+class coder_feed {
+public:
+    coder_feed(lzw::output& out, bool beside) : beside_(beside && pipeline_begin(*g_coder, out)) {
+        if (!beside_) g_coder->begin(out);
+    }
+    std::uint8_t* piece() { return beside_ ? pipeline_piece() : buffer_.data(); }
+    void feed(std::size_t n) {
+        if (beside_)
+            pipeline_feed(n);
+        else
+            g_coder->feed(buffer_.data(), n);
+    }
+    void finish() {
+        if (beside_)
+            pipeline_finish();
+        else
+            g_coder->finish();
+    }
+
+private:
+    bool beside_;
+    static std::vector<std::uint8_t> buffer_;
+};
+std::vector<std::uint8_t> coder_feed::buffer_(large_piece);
+
 // Compresses the source into the archive stream, at most length bytes (a
 // file growing meanwhile is cut there, as plain members are). A source
 // ending early is filled with zero bytes up to length when fill_short is
@@ -92,37 +123,36 @@ void compressed_volume_report() {
 // the bytes the source gave.
 int compress_stream(int fd, unsigned long long length, bool fill_short, unsigned long long* received, int* err) {
     record_output out;
-    g_coder->begin(out);
-    static std::vector<std::uint8_t> buffer(large_piece);
-    std::uint8_t* piece = buffer.data();
+    coder_feed coder(out, length > large_piece);
     unsigned long long left = length;
     *received = 0;
     while (left > 0) {
         poll_signals();
         std::size_t want = left < large_piece ? static_cast<std::size_t>(left) : large_piece;
+        std::uint8_t* piece = coder.piece();
         ssize_t got = read(fd, piece, want);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0 && want > read_piece) got = read(fd, piece, read_piece);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) {
             *err = errno;
-            g_coder->finish();
+            coder.finish();
             return 1;
         }
         if (got == 0) break;
-        g_coder->feed(piece, static_cast<std::size_t>(got));
+        coder.feed(static_cast<std::size_t>(got));
         left -= static_cast<unsigned long long>(got);
         *received += static_cast<unsigned long long>(got);
     }
     if (fill_short) {
-        std::memset(piece, 0, large_piece);
         while (left > 0) {
             std::size_t n = left < large_piece ? static_cast<std::size_t>(left) : large_piece;
-            g_coder->feed(piece, n);
+            std::memset(coder.piece(), 0, n);
+            coder.feed(n);
             left -= n;
         }
     }
-    g_coder->finish();
+    coder.finish();
     lzw::counts c = g_coder->stream_counts();
     verbose_message(msg::compressed_blocks, static_cast<unsigned long>(c.blocks()), c.saving_percent());
     return 0;
@@ -178,7 +208,7 @@ void incomplete_member(int err) {
 
 bool alloc_compress_table() {
     if (g_coder) return true;
-    g_coder = lzw::compressor::create();
+    g_coder = lzw::compressor::create().release();
     if (!g_coder) return false;
     add_words(g_excluded, "COMP_EXCL");
     g_suffixes = {".Z", ".z", ".zoo", ".arc", ".zip", ".gz", ".gif", ".jpg", ".tif"};

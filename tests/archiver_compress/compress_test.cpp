@@ -6,11 +6,13 @@
 #include <unistd.h>
 
 #include <map>
+#include <memory>
 #include <string>
 
 #include "../archiver/archive_reader.h"
 #include "../archiver_read/read_fixture.h"
 #include "../archiver_read/tree_snapshot.h"
+#include "lzw.h"
 
 namespace {
 
@@ -134,6 +136,49 @@ TEST_F(Compress, StreamsDecodeWithTheSystemToolsAndRestoreByteForByte) {
     for (const auto& [name, data] : files) EXPECT_EQ(vorntest::read_file("out/" + name), data) << name;
     r = vorn({"TTf", "c.tar"});
     EXPECT_EQ(r.status, 0) << r.out;
+}
+
+// The codec's stream over the whole of data, fed at once.
+std::string stream_of(const std::string& data) {
+    struct collect : vorn::lzw::output {
+        bool write(const std::uint8_t* p, std::size_t n) override {
+            bytes.append(reinterpret_cast<const char*>(p), n);
+            return true;
+        }
+        std::string bytes;
+    } out;
+    std::unique_ptr<vorn::lzw::compressor> coder = vorn::lzw::compressor::create();
+    coder->begin(out);
+    coder->feed(reinterpret_cast<const std::uint8_t*>(data.data()), data.size());
+    coder->finish();
+    return out.bytes;
+}
+
+// Members of many pieces are compressed while the next piece is read: the
+// member holds the very stream the codec gives for the whole file, at
+// piece boundaries, across table clears, for streams that grow, and for
+// a member after them (the coder's state is handed back whole).
+TEST_F(Compress, MembersOfManyPiecesHoldTheCodecsStreamOfTheWholeFile) {
+    constexpr std::size_t piece = 1 << 16;
+    must("mkdir s");
+    std::map<std::string, std::string> files = {
+        {"s/a_one_piece_and_a_byte", text_like(piece + 1, 8)},
+        {"s/b_whole_pieces", text_like(2 * piece, 9)},
+        {"s/c_text_then_noise", text_like(3000000, 10) + pseudo_random(700000, 11) + text_like(500001, 12)},
+        {"s/d_noise", pseudo_random(900000, 13)},
+        {"s/e_small_after", text_like(20000, 14)},
+    };
+    for (const auto& [name, data] : files) vorntest::write_file(name, data);
+    run_result r = vorn({"cnf", "c.tar", "s"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    auto m = by_name(archive_test::read_archive(vorntest::read_file("c.tar")));
+    for (const auto& [name, data] : files) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(m.count(name), 1u);
+        EXPECT_EQ(m[name].compress_mark, compressed_mark);
+        EXPECT_EQ(m[name].full_size, data.size());
+        EXPECT_TRUE(m[name].data == stream_of(data)) << "the member's stream differs";
+    }
 }
 
 TEST_F(Compress, CompressedMembersInATreeRestoreIdentical) {
