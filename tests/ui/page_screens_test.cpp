@@ -1,6 +1,7 @@
-// The question pages and message boxes in a real terminal (tmux, 80 x 25,
-// UTF-8): each one's screen against a golden one, keys as tmux sends them,
-// what the page answered, and the terminal the shell gets back.
+// The question pages, message boxes, a menu and the help window in a real
+// terminal (tmux, 80 x 25, UTF-8): each one's screen against a golden one,
+// keys as tmux sends them, what the page answered, and the terminal the
+// shell gets back.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -63,50 +64,54 @@ protected:
 
 TEST_F(PageScreensTest, EveryPageAgainstItsGoldenScreen)
 {
+    struct step {
+        const char* shown;  // waited for, then the keys sent
+        std::vector<std::string> keys;
+    };
     const struct {
         const char* golden;
         std::string args;
         std::string fixture_name, fixture;  // a device fixture, when given
+        std::vector<step> before;           // the way to the screen
         const char* shown;                  // what to wait for
         std::vector<std::string> keys;      // after the golden screen
         const char* result;
     } cases[] = {
-        {"page_info.screen", "info", "", "", "Welcome", {"Enter"}, "result=400"},
-        {"page_text.screen", "text", "", "", "Schedule Name", {"Tab", "w", "e", "e", "k", "Tab", "Enter"},
+        {"page_info.screen", "info", "", "", {}, "Welcome", {"Enter"}, "result=400"},
+        {"page_text.screen", "text", "", "", {}, "Schedule Name", {"Tab", "w", "e", "e", "k", "Tab", "Enter"},
          "result=400 text=week"},
-        {"page_days.screen", "days", "", "", "Backup Days",
+        {"page_days.screen", "days", "", "", {}, "Backup Days",
          // Sunday to D; x is no state letter; Space steps Wednesday on to blank.
          {"Tab", "d", "Down", "Down", "x", "Down", "Space", "Down", "Down", "Down", "Down", "Down", "Enter"},
          "result=400 days=55 states=DII_II_ sunday=WEEKLY"},
-        {"page_yesno.screen", "yesno", "", "", "Do you accept", {"Down", "Enter"}, "result=400 answer=0"},
-        {"page_type.screen", "type", "", "", "Select Resource Name And Type", {"Tab", "Tab", "Right", "Right", "Tab", "Enter"},
-         "result=400 name=tape0 type=4"},
-        {"page_message.screen", "message", "", "", "The configuration was saved.", {"Escape", "F6", "Enter"},
+        {"page_yesno.screen", "yesno", "", "", {}, "Do you accept", {"Down", "Enter"}, "result=400 answer=0"},
+        {"page_type.screen", "type", "", "", {}, "Select Resource Name And Type",
+         {"Tab", "Tab", "Right", "Right", "Tab", "Enter"}, "result=400 name=tape0 type=4"},
+        {"page_message.screen", "message", "", "", {}, "The configuration was saved.", {"Escape", "F6", "Enter"},
          "result=0"},
-        {"page_busy.screen", "busy", "", "", "Scanning the SCSI bus", {"x"}, "result=0"},
-        {"page_select.screen", "select", "", "", "Selection Box", {"Right", "Enter"}, "result=1"},
+        {"page_busy.screen", "busy", "", "", {}, "Scanning the SCSI bus", {"x"}, "result=0"},
+        {"page_select.screen", "select", "", "", {}, "Selection Box", {"Right", "Enter"}, "result=1"},
         {"page_tapealert.screen", "tapealert localhost:t1", "t1",
-         "VT_TAPEALERT=1\nVT_TAPEALERT_TEXT=The tape drive needs cleaning\\nReplace the cleaning cartridge\n",
+         "VT_TAPEALERT=1\nVT_TAPEALERT_TEXT=The tape drive needs cleaning\\nReplace the cleaning cartridge\n", {},
          "TapeAlert Messages from", {"Down", "Enter"}, "result=400"},
-        {"page_ffr.screen", "ffr /dev/nst0", "%2Fdev%2Fnst0", ffr_fixture(), "[60]", {"Enter"}, nullptr},
+        // Run Test; Return steps through the two fields to Next.
+        {"page_ffr.screen", "ffr /dev/nst0", "%2Fdev%2Fnst0", ffr_fixture(),
+         {{"Run Test", {"Enter"}}, {"Test Size", {"Enter", "Enter", "Enter"}}}, "[60]", {"Enter"}, nullptr},
         // x is no key of the focused entry: the drop-down's hotkey takes it.
-        {"page_menu.screen", "menu", "", "", "Resource Manager", {"x"}, "result=12"},
+        {"page_menu.screen", "menu", "", "", {{"Resource Manager", {"Down"}}}, "Exit Resource Manager", {"x"},
+         "result=12"},
+        // F1 on Next: the text page's topic, sub-topic 0; Escape closes the
+        // help and the page goes on.
+        {"page_help.screen", "text", "", "", {{"Schedule Name", {"F1"}}}, "Text Entry", {"Escape", "Enter"},
+         "result=400 text=nightly"},
     };
     for (const auto& c : cases) {
         if (!c.fixture_name.empty())
             vorntest::write_file("/etc/vorntest/devices/" + c.fixture_name, c.fixture);
         uitest::tmux_session tmux(command(c.args));
-        if (std::string(c.golden) == "page_ffr.screen") {
-            // Run Test; Return steps through the two fields to Next.
-            ASSERT_TRUE(tmux.wait_for("Run Test")) << tmux.screen();
-            tmux.send_keys({"Enter"});
-            ASSERT_TRUE(tmux.wait_for("Test Size")) << tmux.screen();
-            tmux.send_keys({"Enter", "Enter", "Enter"});
-        }
-        if (std::string(c.golden) == "page_menu.screen") {
-            ASSERT_TRUE(tmux.wait_for(c.shown)) << tmux.screen();
-            tmux.send_keys({"Down"});
-            ASSERT_TRUE(tmux.wait_for("Exit Resource Manager")) << tmux.screen();
+        for (const step& s : c.before) {
+            ASSERT_TRUE(tmux.wait_for(s.shown)) << c.golden << "\n" << tmux.screen();
+            tmux.send_keys(s.keys);
         }
         ASSERT_TRUE(tmux.wait_for(c.shown)) << c.golden << "\n" << tmux.screen();
         EXPECT_EQ(settled(tmux, c.golden), uitest::read_golden(GOLDEN, c.golden)) << c.golden;
