@@ -36,6 +36,7 @@ inline constexpr char NO_NEW_MEDIA[] = "Unable to Get New Media!";
 inline constexpr char TOTAL_TIME[] = "Total %s Time: %02ld:%02ld:%02ld";
 inline constexpr char LISTING_WORD[] = "Listing";
 inline constexpr char VERIFY_WORD[] = "Verify";
+inline constexpr char NO_CATALOG[] = "Indexing Failed: Archive Catalog Not Written";
 inline constexpr char INDEX_HINT[] = "Disable Indexing Temporarily for Better Errors";
 inline constexpr char FAILED_WITH[] = "Listing / Verify Failed With Exit Code %d";
 inline constexpr char SUCCEEDED[] = "Listing / Verify Succeeded";

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "archcat/archive_database.h"
 #include "base/base.h"
 #include "base/shellquote.h"
 #include "base/strutil.h"
@@ -143,6 +144,15 @@ int vorn_lst::append_lists(std::string& command) {
     return 0;
 }
 
+bool vorn_lst::catalog_found() {
+    const resource* primary = resources_[0];
+    database* catalog = archive_database::open_for_label(
+        medium_labels_[0], primary != nullptr && primary->get_machine() != nullptr ? primary->get_machine() : nullptr);
+    if (catalog == nullptr) return false;
+    catalog->release();
+    return true;
+}
+
 int vorn_lst::go() {
     const time_t started = time(nullptr);
     the_logger.log(2, "%s", CONFIGURING);
@@ -202,6 +212,14 @@ int vorn_lst::go() {
         const elapsed t(started);
         summary_->add_detail(TOTAL_TIME, list_mode_ == LIST ? LISTING_WORD : VERIFY_WORD, t.hours, t.minutes,
                              t.seconds);
+    }
+    // The shell gives the pipeline the archiver's status, so an indexer that
+    // failed would go unseen and the catalog a later restore counts on
+    // would be missing: the catalog itself tells.
+    if (code == 0 && indexing && !catalog_found()) {
+        code = INDEX_PIPELINE_FAILED;
+        the_logger.log(5, "%s", NO_CATALOG);
+        if (summary_ != nullptr) summary_->add_detail("%s", NO_CATALOG);
     }
     if (code > PIPELINE_FAILED_ABOVE && indexing) {
         code = INDEX_PIPELINE_FAILED;

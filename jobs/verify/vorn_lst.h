@@ -20,7 +20,8 @@
 //
 // go() returns 0, 53 when the run could not be prepared, else the
 // archiver's (or the indexer's) exit code, 1 when no further medium came,
-// 61 for a pipeline that failed with indexing on (code above 126).
+// 61 for a pipeline that failed with indexing on (code above 126) or an
+// indexed run after which the archive catalog cannot be found.
 #pragma once
 
 #include <string>
@@ -46,6 +47,10 @@ private:
     int append_options(std::string& command, std::string& indexer, bool indexing);
     // The include list of a listing and the -F, -X, -E words: 0, or 53.
     int append_lists(std::string& command);
+
+    // Whether the archive catalog of the primary medium's label can be
+    // opened.
+    bool catalog_found();
 
     std::string log_path_, changed_path_;
 };

@@ -198,12 +198,11 @@ int index_main(const std::vector<std::string>& args, std::ostream& err) {
     const long block_size = label.tape_block > 0 ? static_cast<long>(label.tape_block)
                             : label.block_factor > 0 ? label.block_factor * BLOCK_BYTES
                                                      : record_bytes;
+    // Without a catalog the stream still goes on to the archiver, so that
+    // its verify or listing is complete; the run then ends with 5.
     catalog_writer catalog;
-    if (!catalog.open(label, why)) {
-        close(fd);
-        err << "vorn.index: " << why << "\n";
-        return 5;
-    }
+    const bool recording = catalog.open(label, why);
+    if (!recording) err << "vorn.index: " << why << "\n";
 
     long long skip = 0;  // data bytes of the current member still to pass
     bool ended = false;
@@ -229,7 +228,7 @@ int index_main(const std::vector<std::string>& args, std::ostream& err) {
         }
         const vorn::decoded_header h = vorn::decode_header(block);
         const std::string key = absolute_key(label.directory, h.name);
-        if (!catalog.add(key, h, static_cast<long>(consumed / block_size), static_cast<long>(consumed % block_size))) {
+        if (recording && !catalog.add(key, h, static_cast<long>(consumed / block_size), static_cast<long>(consumed % block_size))) {
             err << "vorn.index: cannot record " << key << " in the catalog\n";
             status = 5;
             break;
@@ -251,6 +250,7 @@ int index_main(const std::vector<std::string>& args, std::ostream& err) {
         status = read_failed ? 2 : 4;
     }
     if (status != 0) return status;
+    if (!recording) return 5;
     if (!catalog.commit()) {
         err << "vorn.index: cannot put the catalog in place\n";
         return 5;

@@ -142,3 +142,16 @@ TEST_F(JobVerify, AnIndexedVerifyFillsTheArchiveCatalog) {
     EXPECT_EQ(listed.size(), 311u);
     EXPECT_EQ(listed, archive_members(DRIVE, label.directory));
 }
+
+// An indexer that cannot write the catalog: the archiver's verify passes,
+// but the job fails, since the pipeline's own status would hide it.
+TEST_F(JobVerify, AnIndexedVerifyWithoutItsCatalogFails) {
+    devtest::register_resource("other", "d0", {"-dnode", DRIVE, "-iface", "0", "-locth", "0"});
+    sh("rm -rf /usr/lib/vorn/database && touch /usr/lib/vorn/database");
+    store_record("vjob/nightly", {"VJOB_VSEQUENCE=vsequence/daily", "VJOB_BACKUP=MASTER", "VJOB_VERIFY=LEVEL1",
+                                  "VJOB_INDEX=YES", "VJOB_RESOURCE1=other!d0"});
+    const run_result r = run_job("nightly", {"-q"});
+    EXPECT_EQ(r.status, 61) << r.out << r.err;
+    EXPECT_NE(r.out.find("Indexing Failed: Archive Catalog Not Written"), std::string::npos) << r.out;
+    EXPECT_EQ(sequence_value("VSEQ_BKP_MASTER_ARCHID"), "");
+}
