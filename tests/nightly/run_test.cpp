@@ -4,9 +4,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <cstring>
+
 #include "catalog/dbfs.h"
 #include "config/vorn_vars.h"
 #include "logger/logger.h"
+#include "nexus/async_nexus.h"
 #include "run_fixture.h"
 
 namespace {
@@ -289,6 +293,96 @@ TEST_F(NightlyRun, OldCatalogsArePurgedAndTheOthersCompressed)
     char data[8] = {};
     EXPECT_EQ(dbfs_get(h, "/tmp/sample/readme.txt", data), 0);
     EXPECT_STREQ(data, "entry");
+}
+
+// A test operator for the job's status channel: answers every new-medium
+// request of the run (loads: the full volume is put aside as volumeN and a
+// fresh medium is "loaded") until the file /tmp/run-over appears; exits
+// with the number of requests answered, 100 when the channel made an
+// answer fail.
+pid_t start_operator(bool loads)
+{
+    const pid_t pid = fork();
+    if (pid != 0)
+        return pid;
+    alarm(400);
+    int answered = 0;
+    while (access("/tmp/run-over", F_OK) != 0) {
+        const std::string channel = vorntest::read_file(vorntest::user_record_file("asyncn/nightly"));
+        const size_t volume_at = channel.find("Please Insert Volume ");
+        if (channel.find("ASYNCN_NOTIFYRQ=YES\n") != std::string::npos &&
+            channel.find("ASYNCN_NOTIFYVL=\n") != std::string::npos && volume_at != std::string::npos &&
+            access("/usr/lib/vorn/system/pipes/nightly.wpipe", F_OK) == 0) {
+            const int volume = atoi(channel.c_str() + volume_at + strlen("Please Insert Volume "));
+            if (loads && rename(ARCHIVE.c_str(), ("/tmp/backup/volume" + std::to_string(volume - 1)).c_str()) != 0)
+                _exit(101);
+            async_nexus* n = async_nexus::get_async_nexus("nightly");
+            if (n->answer(loads) != 0)
+                _exit(100);
+            pconfig::free_pconfig(n);
+            ++answered;
+        }
+        usleep(100000);
+    }
+    _exit(answered);
+}
+
+// In ask mode BG (what the crontab line runs) a backup that needs more
+// volumes mails each request and waits for the operator's answer in the
+// job's status channel.
+TEST_F(NightlyRun, TheOperatorAnswersANewMediumRequestThroughTheStatusChannel)
+{
+    ASSERT_EQ(vorntest::sh("head -c 200000 /dev/urandom > " + SAMPLE + "/docs/one.bin && "
+                           "head -c 200000 /dev/urandom > " + SAMPLE + "/docs/two.bin")
+                  .status,
+              0);
+    devtest::register_resource("other", "file0", {"-dnode", ARCHIVE, "-iface", "0", "-volsz", "300", "-compr", "0"});
+    make_schedule("M,M,M,M,M,M,M", {{"VJOB_VERIFY", "NONE"}, {"MAILFAIL", "ops"}});
+    size_t mails = 0;
+    for (const bool loads : {true, false}) {
+        vorntest::sh("rm -f /tmp/backup/* /tmp/run-over");
+        const pid_t operator_pid = start_operator(loads);
+        ASSERT_GT(operator_pid, 0);
+        const vorntest::run_result r = vorntest::sh(crontab_command());
+        vorntest::write_file("/tmp/run-over", "");
+        int status = 0;
+        waitpid(operator_pid, &status, 0);
+        const int answered = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        const std::string progress = progress_file();
+        if (loads) {
+            EXPECT_GE(answered, 1) << progress;
+            EXPECT_LT(answered, 100) << progress;
+            EXPECT_EQ(r.status, 0) << summary_file() << progress;
+            EXPECT_THAT(progress, HasSubstr("User Loaded Medium - Continuing"));
+            EXPECT_EQ(access("/tmp/backup/volume1", F_OK), 0);
+            EXPECT_EQ(access(ARCHIVE.c_str(), F_OK), 0);
+        } else {
+            EXPECT_EQ(answered, 1) << progress;
+            EXPECT_NE(r.status, 0);
+            EXPECT_THAT(progress, HasSubstr("User Did NOT Load Medium"));
+            EXPECT_THAT(summary_file(), HasSubstr("FAILED"));
+        }
+        EXPECT_THAT(progress, HasSubstr("Notifying User For Intervention"));
+        EXPECT_THAT(progress, HasSubstr("Waiting For User Intervention"));
+        EXPECT_FALSE(lock_exists());
+        // Each request went to MAILTO, then the summary.
+        if (answered <= 0 || answered >= 100)
+            continue;
+        mails += static_cast<size_t>(answered) + 1;
+        const std::vector<std::string> mail = vorntest::wait_for_mail("root", mails);
+        ASSERT_EQ(mail.size(), mails);
+        const std::string& request = mail[mails - 1 - static_cast<size_t>(answered)];
+        EXPECT_THAT(request, HasSubstr("\nSubject: Vornsafe: NEW MEDIUM REQUEST\n"));
+        EXPECT_THAT(request, HasSubstr("Please Insert Volume 2 into " + host().substr(0, host().find('.')) +
+                                       ":other!file0 and Continue\n"));
+        EXPECT_THAT(mail.back(), HasSubstr(loads ? "\nSubject: BACKUP_PASS" : "\nSubject: BACKUP_FAIL"));
+    }
+    // The failure reports (a backup without verify counts as one) also went
+    // to MAILFAIL, the requests did not.
+    const std::vector<std::string> ops = vorntest::wait_for_mail("ops", 2);
+    ASSERT_EQ(ops.size(), 2u);
+    EXPECT_THAT(ops[0], HasSubstr("\nSubject: BACKUP_PASS"));
+    EXPECT_THAT(ops[1], HasSubstr("\nSubject: BACKUP_FAIL"));
 }
 
 }  // namespace
