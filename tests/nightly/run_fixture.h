@@ -95,13 +95,19 @@ protected:
         return (weekday - local.tm_wday + 7) % 7;
     }
 
+    // Runs a shell line as if it were that many days later (earlier when
+    // negative). Only the clock moves: the times of files are seen as they
+    // are, so the archiver stores and compares their real times.
+    static vorntest::run_result in_days(int days, const std::string& line)
+    {
+        return vorntest::sh("NO_FAKE_STAT=1 faketime -f '" + std::string(days >= 0 ? "+" : "") +
+                            std::to_string(days) + "d' " + line);
+    }
     // Runs a shell line as if it were the given weekday (that many days
     // ahead, or back by whole weeks: back > 0 moves it back back weeks).
     static vorntest::run_result on_weekday(int weekday, const std::string& line, int back = 0)
     {
-        const int days = days_to(weekday) - 7 * back;
-        return vorntest::sh("faketime -f '" + std::string(days >= 0 ? "+" : "") + std::to_string(days) + "d' " +
-                            line);
+        return in_days(days_to(weekday) - 7 * back, line);
     }
 
     static std::string summary_file() { return vorntest::read_file(JOB_DIR + "/vorn_summary.log"); }

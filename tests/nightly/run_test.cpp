@@ -385,4 +385,80 @@ TEST_F(NightlyRun, TheOperatorAnswersANewMediumRequestThroughTheStatusChannel)
     EXPECT_THAT(ops[1], HasSubstr("\nSubject: BACKUP_FAIL"));
 }
 
+// Names, kinds, modes, owners, sizes, modification times, link targets and
+// contents of the tree under dir, one line each (directories without their
+// times, which the restore of a later archive of the chain changes).
+std::string describe_tree(const std::string& dir)
+{
+    return vorntest::sh("cd " + dir + " && find . -mindepth 1 | LC_ALL=C sort | while read -r f; do "
+                        "if [ -d \"$f\" ]; then stat -c '%n %F %a %u:%g' \"$f\"; "
+                        "else stat -c '%n %F %a %u:%g %s %Y' \"$f\"; fi; "
+                        "if [ -L \"$f\" ]; then readlink \"$f\"; elif [ -f \"$f\" ]; then cksum < \"$f\"; fi; done")
+        .out;
+}
+
+// A week of the crontab line, each run on its day (the medium of the day
+// put aside afterwards, as an operator would): a master on Sunday,
+// incrementals from Monday to Thursday, a differential on Friday, with
+// files added and changed between them. The chain restores Friday's tree:
+// the master with every later archive in order, and the master with the
+// differential alone.
+TEST_F(NightlyRun, AWeekOfRunsRestoresTheLastDaysTree)
+{
+    make_schedule("M,I,I,I,I,D,N", {{"VJOB_VERIFY", "NONE"}});
+    const std::string command = crontab_command();
+    // Sunday of the coming week; every run and change a day after the last.
+    const int sunday = days_to(0);
+    const time_t start = time(nullptr);
+    const auto fake_time = [&](int day, int hours) {
+        return std::to_string(start + (static_cast<time_t>(sunday + day) * 24 + hours) * 3600);
+    };
+    const char* changes[] = {
+        nullptr,
+        "echo monday >> sample/readme.txt && mkdir sample/new && echo one > sample/new/one.txt",
+        "seq 1 100 > sample/docs/numbers.txt && printf 'two\\n' > sample/new/two.txt && chmod 0600 sample/new/two.txt",
+        "ln -s new/one.txt sample/one-link && head -c 70000 /dev/urandom > sample/docs/data.bin",
+        "echo thursday > sample/new/one.txt",
+        "echo friday >> sample/docs/numbers.txt && mkdir -p sample/deep/er && echo deep > sample/deep/er/f.txt",
+    };
+    for (int day = 0; day < 6; ++day) {
+        if (changes[day] != nullptr) {
+            // Made an hour before the day's run, at that time.
+            const vorntest::run_result changed = vorntest::sh(
+                "cd /tmp && " + std::string(changes[day]) + " && find sample -cnewer /tmp/day-start " +
+                "! -type d -exec touch -h -d @" + fake_time(day, -1) + " {} +");
+            ASSERT_EQ(changed.status, 0) << changed.err;
+        }
+        ASSERT_EQ(vorntest::sh("touch /tmp/day-start").status, 0);
+        const vorntest::run_result r = in_days(sunday + day, command);
+        ASSERT_EQ(r.status, 0) << "day " << day << "\n" << summary_file() << progress_file();
+        ASSERT_EQ(vorntest::sh("mv " + ARCHIVE + " /tmp/backup/day" + std::to_string(day)).status, 0);
+    }
+    EXPECT_THAT(summary_file(), HasSubstr("Backup Type [Status]   = Differ [PASSED!]\n")) << summary_file();
+    const std::string expected = describe_tree(SAMPLE);
+
+    struct {
+        const char* name;
+        std::vector<int> days;
+    } chains[] = {{"every day", {0, 1, 2, 3, 4, 5}}, {"master and differential", {0, 5}}};
+    for (const auto& chain : chains) {
+        ASSERT_EQ(vorntest::sh("rm -rf /tmp/restored && mkdir /tmp/restored").status, 0);
+        for (int day : chain.days) {
+            const vorntest::run_result restored =
+                vorntest::run({VORN, "xvf", "/tmp/backup/day" + std::to_string(day), "-zWHERE=/tmp/restored"});
+            ASSERT_EQ(restored.status, 0) << chain.name << " day " << day << restored.out << restored.err;
+        }
+        EXPECT_EQ(describe_tree("/tmp/restored/sample"), expected) << chain.name;
+    }
+    // Each day's archive holds what changed since its reference: Thursday's
+    // incremental has Thursday's file alone, Friday's differential all of
+    // the week's changes.
+    const vorntest::run_result thursday = vorntest::run({VORN, "tvf", "/tmp/backup/day4"});
+    EXPECT_THAT(thursday.out, HasSubstr(" ./sample/new/one.txt,"));
+    EXPECT_THAT(thursday.out, Not(HasSubstr("numbers.txt"))) << thursday.out;
+    const vorntest::run_result friday = vorntest::run({VORN, "tvf", "/tmp/backup/day5"});
+    for (const char* name : {"readme.txt", "numbers.txt", "two.txt", "one-link", "data.bin", "f.txt"})
+        EXPECT_THAT(friday.out, HasSubstr(name)) << friday.out;
+}
+
 }  // namespace
