@@ -27,7 +27,7 @@ const std::string NIGHTLY = "/usr/lib/vorn/bin/vorn.nightly";
 
 TEST_F(NightlyRun, TheCrontabLineRunsTheMasterBackupOfTheDay)
 {
-    make_schedule("N,N,N,M,N,N,N", {{"VJOB_VERIFY", "NONE"}});
+    make_schedule("N,N,N,M,N,N,N", {{"VJOB_VERIFY", "BIT-LEVEL"}});
     const std::string command = crontab_command();
     EXPECT_EQ(command.rfind("/usr/lib/vorn/bin/vorn.action ", 0), 0u) << command;
     const vorntest::run_result r = on_weekday(3, command);
@@ -35,7 +35,10 @@ TEST_F(NightlyRun, TheCrontabLineRunsTheMasterBackupOfTheDay)
 
     const std::string summary = summary_file();
     EXPECT_THAT(summary, HasSubstr("Unattended Backup"));
-    EXPECT_THAT(summary, HasSubstr("PASSED")) << summary;
+    for (const char* line : {"Backup Type [Status]   = Master [PASSED!]\n",
+                             "Verify Type [Status]   = Level-2 (Bit) [PASSED!]\n"})
+        EXPECT_THAT(summary, HasSubstr(line)) << summary;
+    EXPECT_THAT(summary, Not(HasSubstr("FAIL"))) << summary;
     EXPECT_FALSE(lock_exists());
     const std::string progress = progress_file();
     for (const char* line : {"Successfully Opened Unattended Progress File", "Checking For Media List",
@@ -49,7 +52,8 @@ TEST_F(NightlyRun, TheCrontabLineRunsTheMasterBackupOfTheDay)
 
     const std::vector<std::string> mail = vorntest::wait_for_mail("root", 1);
     ASSERT_EQ(mail.size(), 1u);
-    EXPECT_THAT(mail[0], HasSubstr("\nSubject: BACKUP_PASS (" + host() + ":nightly_master)\n"));
+    EXPECT_THAT(mail[0], HasSubstr("\nSubject: BACKUP_PASS/VERIFY_PASS (" + host() + ":nightly_master)\n"));
+    EXPECT_THAT(mail[0], HasSubstr("Verify Type [Status]   = Level-2 (Bit) [PASSED!]\n"));
 }
 
 TEST_F(NightlyRun, ADayWithoutBackupRunsNoJob)
