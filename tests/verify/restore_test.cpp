@@ -104,3 +104,15 @@ TEST_F(Restore, NamesNotInTheArchive) {
     EXPECT_NE(r.out.find("Operation Cancelled: Some Files Not Found"), std::string::npos) << r.out;
     EXPECT_EQ(sh("ls -A " + ROOT).out, "");
 }
+
+// The root is one word of the command line, whatever it holds.
+TEST_F(Restore, ARootWithShellCharactersIsOneWord) {
+    const std::string root = "/tmp/re stored $(touch /tmp/ran) 'q\" `touch /tmp/ran`";
+    sh("rm -rf /tmp/ran && mkdir -p \"" + std::string("/tmp/re stored \\$(touch /tmp/ran) 'q\\\" \\`touch /tmp/ran\\`") +
+       "\"");
+    ASSERT_EQ(access(root.c_str(), F_OK), 0);
+    const run_result r = run_restore({"-root", root}, {TREE + "/a.txt"});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(read_file(root + "/tree/a.txt"), "first file\n");
+    EXPECT_NE(access("/tmp/ran", F_OK), 0);
+}
