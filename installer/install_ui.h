@@ -28,6 +28,14 @@ public:
     // descriptions; returns the index of the item chosen with Enter, -1
     // for an empty list.
     virtual int choose_from_list(const std::string& question, const std::vector<std::string>& items) = 0;
+    // The host name page: name shown in its text field, which takes only
+    // the characters of a host name; name receives what the user left in
+    // it. Returns the page result. A face without that page answers Exit.
+    virtual int host_name_page(std::string& name)
+    {
+        (void)name;
+        return PAGE_EXIT;
+    }
     // Restores the terminal.
     virtual void shutdown() = 0;
 };

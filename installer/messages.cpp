@@ -271,4 +271,41 @@ const char* const LEGACY_BAD_LINE =
     "convert_legacy_schedule: the line '%s' names no schedule that can be made (its -c name must be a record "
     "name); it is not converted, the kept crontab holds it\n";
 
+const char* const HOSTNAME_INFO =
+    "\\cFully Qualified Host Name\n\n"
+    "The fully qualified host name must contain the node name of this machine and its domain "
+    "name, joined by a point, for example \"backup1.example.com\": the node name is "
+    "\"backup1\" and the domain name is \"example.com\". It may hold letters, digits, "
+    "'-', '.' and '_' only.";
+
+const char* const SETTING_FQHN = "Setting fully-qualified host name...\n";
+const char* const MISSING_DOMAIN =
+    "Missing Domain Name!\n"
+    "Please run again with -host and the fully-qualified host name, for example\n"
+    "    -host backup1.example.com\n"
+    "or give the domain name with the -domain option.\n"
+    "The detected host name is ``%s''; for example\n"
+    "    -domain example.com\n"
+    "would give the fully-qualified host name %s.example.com\n";
+const char* const NO_FQHN =
+    "No Fully-Qualified Host Name!\n"
+    "Please run again with -host and the fully-qualified host name, for example\n"
+    "    -host backup1.example.com\n";
+const char* const INVALID_FQHN =
+    "Invalid Fully-Qualified Host Name!\n"
+    "The host name ``%s'' may hold letters, digits, '-', '.' and '_' only.\n"
+    "Please run again with -host and a valid name (not ``%s'').\n";
+const char* const CONFIGURING_NOTIFIERS = "Configuring default Notifiers...\n";
+const char* const UPDATING_NOTIFIERS = "Updating default Notifier information...\n";
+const char* const NO_TRANSPORT =
+    "No remote transport command (rsh / rcmd / ssh / etc.) found.  Remote operations are disabled.";
+const char* const USING_SSH_TRANSPORT = "Using the Secure Shell (ssh) for remote transport.";
+const char* const TRANSPORT_QUESTION =
+    "\\cRemote Transport Selection\n\nVornsafe has detected both the Remote Shell (rsh / rcmd) and the "
+    "Secure Shell (ssh).  Which would you like to use for remote data transport?\nNOTE: you MUST set up peer "
+    "permissions properly for whichever you select before Vornsafe will be able to use it.";
+const char* const TRANSPORT_RSH = "Use Remote Shell (fast, no encryption)";
+const char* const TRANSPORT_SSH = "Use Secure Shell (slower, encryption)";
+const char* const TRANSPORT_LINK_FAILED = "vorn.install: cannot link %s to %s: %s\n";
+
 }  // namespace msg

@@ -114,4 +114,21 @@ extern const char* const LEGACY_CRONTAB_UNKEPT;  // path
 extern const char* const LEGACY_SAVE_FAILED;     // id
 extern const char* const LEGACY_BAD_LINE;        // line
 
+// Host name page.
+extern const char* const HOSTNAME_INFO;  // the form a fully qualified host name takes
+extern const char* const SETTING_FQHN;
+extern const char* const MISSING_DOMAIN;  // name, name
+extern const char* const NO_FQHN;         // (name, name: unused)
+extern const char* const INVALID_FQHN;    // name, name
+
+// Notifiers and remote transport.
+extern const char* const CONFIGURING_NOTIFIERS;
+extern const char* const UPDATING_NOTIFIERS;
+extern const char* const NO_TRANSPORT;
+extern const char* const USING_SSH_TRANSPORT;
+extern const char* const TRANSPORT_QUESTION;
+extern const char* const TRANSPORT_RSH;
+extern const char* const TRANSPORT_SSH;
+extern const char* const TRANSPORT_LINK_FAILED;  // link, target, reason
+
 }  // namespace msg

@@ -32,6 +32,9 @@ int query_main(const std::vector<std::string>& args, std::ostream& out, std::ost
         return QUERY_NO_DEVICE;
     }
     reply_list medium;
+    for (const auto& e : inquiry_replies(d))
+        if (e.first == "VT_PRODUCT" || e.first == "VT_VENDOR" || e.first == "VT_REVISION")
+            medium.push_back(e);
     for (const auto& e : state_replies(d))
         if (std::find(std::begin(MEDIUM_KEYS), std::end(MEDIUM_KEYS), e.first) != std::end(MEDIUM_KEYS))
             medium.push_back(e);

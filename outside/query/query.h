@@ -1,7 +1,8 @@
 // Stand-in for the query utility `vorn.query`, which asks a device about its
 // medium where the tape utility's state request is not open to the user:
 //
-//   [-terse] -i name   VT_MEDIA, VT_WPROT, VT_WOBDR, VT_FMT_WRITE and
+//   [-terse] -i name   VT_PRODUCT, VT_VENDOR and VT_REVISION of the
+//                      inquiry (tape.h's -i), then VT_MEDIA, VT_WPROT, VT_WOBDR, VT_FMT_WRITE and
 //                      VT_MEDIATYPE of the device, as far as it answers them
 //                      (the drive and the fixture of device_view.h)
 //

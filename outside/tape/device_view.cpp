@@ -12,6 +12,8 @@ const char* const INQUIRY_KEYS[] = {"VT_SCSILEV", "VT_VENDOR", "VT_PRODUCT", "VT
                                     "VT_DEVTYPE"};
 const char* const TAPEALERT_KEYS[] = {"VT_TAPEALERT", "VT_TAPEALERT_FLAGS", "VT_TAPEALERT_TEXT"};
 
+const char* const CAPABILITY_KEYS[] = {"VT_BURNPROOF", "VT_WRITE_SPEED", "VT_CDR_DEV", "VT_CAPT0"};
+
 template <size_t N>
 bool among(const std::string& key, const char* const (&keys)[N]) {
     return std::find(std::begin(keys), std::end(keys), key) != std::end(keys);
@@ -94,6 +96,19 @@ reply_list tapealert_replies(const device_view& d) {
     reply_list list{{"VT_TAPEALERT", d.fixture.get_or("VT_TAPEALERT", "1")},
                     {"VT_TAPEALERT_FLAGS", d.fixture.get_or("VT_TAPEALERT_FLAGS", "0")}};
     if (auto text = d.fixture.get("VT_TAPEALERT_TEXT")) list.emplace_back("VT_TAPEALERT_TEXT", *text);
+    return list;
+}
+
+reply_list capability_replies(const device_view& d) {
+    reply_list list;
+    if (auto type = d.fixture.get("VT_RTYPE"))
+        list.emplace_back("VT_RTYPE", *type);
+    else if (d.drive.is_open())
+        list.emplace_back("VT_RTYPE", "2");
+    for (const auto& [k, v] : d.fixture.entries)
+        if (among(k, CAPABILITY_KEYS) || k.rfind("VT_WRITE_", 0) == 0 ||
+            k.rfind("VT_READ_", 0) == 0)
+            set_reply(list, k, v);
     return list;
 }
 

@@ -54,6 +54,11 @@ reply_list inquiry_replies(const device_view& d);
 // flags) and, when the fixture has one, VT_TAPEALERT_TEXT.
 reply_list tapealert_replies(const device_view& d);
 
+// -.c: VT_RTYPE (the fixture's, else 2 when a tape drive answers), then the
+// capability keys of the fixture (CAPABILITY_KEYS and every VT_WRITE_* and
+// VT_READ_*) in fixture order.
+reply_list capability_replies(const device_view& d);
+
 // Replaces the value of name in list or appends it.
 void set_reply(reply_list& list, const std::string& name, const std::string& value);
 void print_replies(std::ostream& out, const reply_list& list);

@@ -143,6 +143,8 @@ int tape_main(const std::vector<std::string>& args, std::istream& in, std::ostre
         if (args[i] == "-arg" && i + 2 < args.size()) {
             arg = args[++i];
             have_arg = true;
+        } else if (action.empty() && args[i] == "-.c") {
+            action = "c";  // the capability request is spelt "-.c"
         } else if (action.empty() && args[i].size() == 2 && args[i][0] == '-') {
             action = args[i].substr(1);
         } else {
@@ -150,8 +152,8 @@ int tape_main(const std::vector<std::string>& args, std::istream& in, std::ostre
         }
     }
     if (action.empty() || i + 1 != args.size() ||
-        std::string("itVBCS,UwrE").find(action) == std::string::npos) {
-        err << "usage: vorn.tape [-terse] [-arg value] -i|-t|-V|-B|-C|-S|-,|-U|-w|-r|-E name\n";
+        std::string("itVBCS,UwrEc").find(action) == std::string::npos) {
+        err << "usage: vorn.tape [-terse] [-arg value] -i|-t|-V|-.c|-B|-C|-S|-,|-U|-w|-r|-E name\n";
         return TAPE_USAGE;
     }
     const char a = action[0];
@@ -188,6 +190,9 @@ int tape_main(const std::vector<std::string>& args, std::istream& in, std::ostre
         return 0;
     case 'V':
         print_replies(out, tapealert_replies(d));
+        return 0;
+    case 'c':
+        print_replies(out, capability_replies(d));
         return 0;
     case 't': {
         const std::string retcode = d.fixture.get_or("VT_RETCODE", "0");

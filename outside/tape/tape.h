@@ -8,6 +8,10 @@
 //   -t name       VT_RETCODE (the fixture's, default 0; also the exit status),
 //                 then the state replies of device_view.h
 //   -V name       VT_TAPEALERT, VT_TAPEALERT_FLAGS and VT_TAPEALERT_TEXT
+//   -.c name      the capabilities: VT_RTYPE (2 for a tape drive), then the
+//                 fixture's VT_BURNPROOF, VT_WRITE_SPEED, VT_CDR_DEV,
+//                 VT_WRITE_* and VT_READ_* (media a CD/DVD writer writes and
+//                 reads, 1 = yes) and VT_CAPT0 (capacity of the first medium)
 //   -arg v -B|-C|-S name
 //                 sets the block size (0 = variable), the compression (on
 //                 when v is odd) or the partition: on the drive, and in the

@@ -1,0 +1,19 @@
+// The installer's configuration operations: the fully qualified host name,
+// the default printer and e-mail notifiers and the remote transport.
+#pragma once
+
+#include "installer.h"
+
+// Host name step: 400 done, 0 skipped (very terse), else the page's result.
+// A terse run without a usable name ends the process with status 1.
+int set_host_name(install_state& state);
+// "defaults/printer" and "defaults/email" when not stored yet. 0.
+int configure_default_notifiers(install_state& state);
+// The mail programs of "defaults/email" and of every stored notifier of
+// this machine filled in.
+void update_default_notifiers(install_state& state);
+class notifier;
+void set_mail_notifier_program(notifier& n);
+// Links <VORNBINLINK>/rcmd to the remote shell, ssh or /bin/false and
+// stores USING_SSH.
+void select_remote_transport(install_state& state);

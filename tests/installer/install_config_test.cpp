@@ -1,0 +1,210 @@
+// Installer configuration: the remote transport link, the default
+// notifiers and the host name of terse and full-screen runs.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "base/base.h"
+#include "install_config.h"
+#include "installer_fixture.h"
+#include "local_records.h"
+#include "testsupport.h"
+
+namespace {
+
+using installer_test::in_child;
+using installer_test::record_value;
+
+const std::string LINK = "/usr/lib/vorn/bin/links/rcmd";
+const std::string FQHN = "/usr/lib/vorn/config/vorn.fqhn";
+
+class InstallConfig : public ::testing::Test {
+protected:
+    void SetUp() override {
+        vorntest::set_up_local_records({"defaults", "notifier"});
+        vorntest::sh("mkdir -p /usr/lib/vorn/bin/links /usr/lib/vorn/config");
+    }
+    static void set_machine_vars(const std::string& text) {
+        vorntest::write_file(vorntest::user_record_file("defaults/default"), text);
+    }
+    static std::string link_target() {
+        char buf[256];
+        const ssize_t n = readlink(LINK.c_str(), buf, sizeof buf);
+        return n > 0 ? std::string(buf, static_cast<size_t>(n)) : "(none)";
+    }
+    static std::string using_ssh() { return record_value(vorntest::user_record_file("defaults/default"), "USING_SSH"); }
+};
+
+class answering_ui : public installer_test::scripted_ui {
+public:
+    std::vector<std::string> typed;
+    int host_pages = 0;
+    int host_name_page(std::string& name) override {
+        name = typed.at(static_cast<size_t>(std::min(host_pages++, static_cast<int>(typed.size()) - 1)));
+        return PAGE_NEXT;
+    }
+};
+
+TEST_F(InstallConfig, RemoteTransport) {
+    struct {
+        const char* what;
+        bool rcmd, ssh;
+        const char* using_ssh;  // stored before; nullptr: unset
+        int terse, choice, network;
+        int list_answer;  // the question's answer (interactive)
+        const char* target;
+        const char* stored;
+        bool asked;
+    } cases[] = {
+        {"none", false, false, nullptr, 1, -1, 0, 0, "/bin/false", "NO", false},
+        {"ssh only", false, true, nullptr, 1, -1, 0, 0, "/bin/ssh", "YES", false},
+        {"rcmd only", true, false, "YES", 1, -1, 0, 0, "/bin/rcmd", "NO", false},
+        {"both, AUTO, terse", true, true, "AUTO", 1, -1, 0, 0, "/bin/rcmd", "NO", false},
+        {"both, YES, terse", true, true, "YES", 1, -1, 0, 0, "/bin/ssh", "YES", false},
+        {"both, -try_rsh over YES", true, true, "YES", 1, 1, 0, 0, "/bin/rcmd", "NO", false},
+        {"both, -try_ssh", true, true, "NO", 1, 0, 0, 0, "/bin/ssh", "YES", false},
+        {"both, YES, interactive", true, true, "YES", 0, -1, 0, 0, "/bin/ssh", "YES", false},
+        {"both, YES, -network asks", true, true, "YES", 0, -1, 1, 0, "/bin/rcmd", "NO", true},
+        {"both, unset, asks: ssh", true, true, nullptr, 0, -1, 0, 1, "/bin/ssh", "YES", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        vorntest::sh("rm -f /usr/bin/rcmd /usr/bin/ssh " + LINK);
+        if (c.rcmd) vorntest::write_file("/usr/bin/rcmd", "#!/bin/sh\n", 0755);
+        if (c.ssh) vorntest::write_file("/usr/bin/ssh", "#!/bin/sh\n", 0755);
+        vorntest::write_file(LINK, "old");
+        set_machine_vars(c.using_ssh ? std::string("USING_SSH=") + c.using_ssh + "\n" : "");
+        const int asked = in_child([&] {
+            install_state state;
+            state.terse = c.terse;
+            state.transport_choice = c.choice;
+            state.network_opt = c.network;
+            installer_test::scripted_ui ui;
+            ui.list_answer = c.list_answer;
+            if (!c.terse) state.ui = &ui;
+            select_remote_transport(state);
+            return ui.list_question.empty() ? 0 : 1;
+        });
+        EXPECT_EQ(asked, c.asked ? 1 : 0);
+        EXPECT_EQ(link_target(), c.target);
+        EXPECT_EQ(using_ssh(), c.stored);
+    }
+}
+
+TEST_F(InstallConfig, DefaultNotifiers) {
+    vorntest::write_file("/usr/lib/vorn/bin/vorn.print", "#!/bin/sh\n", 0755);
+    vorntest::sh("rm -f /usr/lib/vorn/bin/vorn.print00");
+    ASSERT_EQ(in_child([] {
+                  install_state state;
+                  configure_default_notifiers(state);
+                  return 0;
+              }),
+              0);
+    const std::string printer = vorntest::user_record_file("defaults/printer");
+    const std::string email = vorntest::user_record_file("defaults/email");
+    struct {
+        std::string file;
+        const char* name;
+        std::string value;
+    } expected[] = {
+        {printer, "NF_TYPE", "printer"},          {printer, "NF_PROGRAM", "|/bin/lp -d %n"},
+        {printer, "NF_FORMAT", "TEXT"},           {printer, "NF_CR", "NO"},
+        {printer, "NF_MAXLEN", "0"},              {email, "NF_TYPE", "email"},
+        {email, "NF_PROGRAM", "|/bin/mail -s %S %n"}, {email, "NF_TEXTMAIL", "|/bin/mail -s %S %n"},
+        {email, "NF_MIMEMAIL", "|/sbin/sendmail %n"},
+    };
+    for (const auto& e : expected) EXPECT_EQ(record_value(e.file, e.name), e.value) << e.file << " " << e.name;
+    EXPECT_EQ(access("/usr/lib/vorn/bin/vorn.print", F_OK), -1);
+    EXPECT_EQ(access("/usr/lib/vorn/bin/vorn.print00", X_OK), 0);
+
+    // Stored ones are kept; the print program stays when its new name is taken.
+    vorntest::write_file("/usr/lib/vorn/bin/vorn.print", "#!/bin/sh\n", 0755);
+    vorntest::sh("rm -f " + printer);
+    ASSERT_EQ(in_child([] {
+                  install_state state;
+                  configure_default_notifiers(state);
+                  return 0;
+              }),
+              0);
+    EXPECT_EQ(access("/usr/lib/vorn/bin/vorn.print", X_OK), 0) << "removed although its link failed";
+    EXPECT_EQ(record_value(printer, "NF_TYPE"), "printer");
+}
+
+TEST_F(InstallConfig, UpdatedNotifiersGetMailPrograms) {
+    vorntest::write_file(vorntest::user_record_file("notifier/ops"),
+                         "NF_TYPE=\"email\"\nNF_PROGRAM=\"|/bin/mymail %n\"\n");
+    vorntest::write_file(vorntest::user_record_file("notifier/pager"), "NF_TYPE=\"pager\"\n");
+    ASSERT_EQ(in_child([] {
+                  install_state state;
+                  update_default_notifiers(state);
+                  return 0;
+              }),
+              0);
+    EXPECT_EQ(record_value(vorntest::user_record_file("notifier/ops"), "NF_TEXTMAIL"), "|/bin/mymail %n");
+    EXPECT_EQ(record_value(vorntest::user_record_file("notifier/ops"), "NF_MIMEMAIL"), "|/sbin/sendmail %n");
+    EXPECT_EQ(record_value(vorntest::user_record_file("notifier/pager"), "NF_MIMEMAIL"), "(unset)");
+}
+
+TEST_F(InstallConfig, TerseHostName) {
+    std::string node = vorntest::sh("uname -n").out;
+    node.erase(node.find_last_not_of('\n') + 1);
+    struct {
+        const char* what;
+        const char* file;  // nullptr: none
+        const char* host;
+        const char* domain;
+        int status;
+        std::string written;
+        const char* output;
+    } cases[] = {
+        {"-host", nullptr, "web-1.example.com", nullptr, 0, "web-1.example.com\n", "Setting fully-qualified"},
+        {"-host and -domain", nullptr, "web1", "example.com", 0, "web1.example.com\n", ""},
+        {"-domain with a point", nullptr, "web1", ".example.com", 0, "web1.example.com\n", ""},
+        {"no domain", nullptr, "web1", nullptr, 1, "", "Missing Domain Name!"},
+        {"a blank", nullptr, "web 1.example.com", nullptr, 1, "", "Invalid Fully-Qualified"},
+        {"the file's name", "kept.example.org\n", nullptr, nullptr, 0, "kept.example.org\n", ""},
+        {"uname and -domain", nullptr, nullptr, "vorntest", 0, node + ".vorntest\n", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.file)
+            vorntest::write_file(FQHN, c.file);
+        else
+            vorntest::sh("rm -f " + FQHN);
+        const std::string out_file = "/tmp/host.out";
+        const int status = in_child([&] {
+            freopen(out_file.c_str(), "w", stdout);
+            install_state state;
+            state.terse = 1;
+            if (c.host) state.host_arg = c.host;
+            if (c.domain) state.domain_arg = c.domain;
+            return set_host_name(state) == 400 ? 0 : 3;
+        });
+        EXPECT_EQ(status, c.status);
+        EXPECT_EQ(vorntest::sh("cat " + FQHN + " 2>/dev/null").out, c.written);
+        EXPECT_NE(vorntest::read_file(out_file).find(c.output), std::string::npos) << vorntest::read_file(out_file);
+    }
+    EXPECT_EQ(in_child([] {
+                  install_state state;
+                  state.very_terse = 1;
+                  return set_host_name(state);
+              }),
+              0);
+}
+
+TEST_F(InstallConfig, FullScreenHostName) {
+    vorntest::write_file("/etc/hosts", "");
+    vorntest::sh("rm -f " + FQHN);
+    EXPECT_EQ(in_child([] {
+                  answering_ui ui;
+                  ui.typed = {"typed-name.example.net"};
+                  install_state state;
+                  state.ui = &ui;
+                  if (set_host_name(state) != 400) return 1;
+                  if (!state.host_changed || base_cfg.VORNFQHN != "typed-name.example.net") return 2;
+                  return ui.host_pages == 1 ? 0 : 3;
+              }),
+              0);
+    EXPECT_EQ(vorntest::read_file(FQHN), "typed-name.example.net\n");
+}
+
+}  // namespace
