@@ -1,12 +1,21 @@
 #!/bin/sh
-# scripts/demo-job.sh: the demo's job, run by scripts/demo inside the
-# sandbox. A sample directory is backed up into a file archive with the
-# built archiver `vorn`, the archive is verified bit for bit against the
-# disk, listed, and restored into another directory, which must equal the
-# sample byte for byte, with modes, owners, times and links.
+# scripts/demo-job.sh [ROOT]: the demo's job, run by scripts/demo (and by
+# its test) inside the sandbox. ROOT is the source tree (VORN_SOURCE_DIR
+# when not given), its build in VORN_BINARY_DIR or else ROOT/build. A sample
+# directory is backed up unattended: a scheduled job is stored (which puts
+# its line into root's crontab), the command of that line runs as cron
+# would run it (the action runner vorn.action starts the job runner
+# vorn.nightly, which backs the sample up into a file resource and
+# verifies it byte for byte), and the summary it wrote and mailed is shown.
+# The archive is then listed and restored into another directory, which
+# must equal the sample byte for byte, with modes, owners, times and links.
 set -e
-vorn=/usr/lib/vorn/bin/vorn
+root=${1:-$VORN_SOURCE_DIR}
+build=${VORN_BINARY_DIR:-$root/build}
+bin=/usr/lib/vorn/bin
+vorn=$bin/vorn
 demo=/tmp/demo
+records=/usr/lib/vorn/pconfig
 rm -rf "$demo"
 mkdir -p "$demo/sample/docs" "$demo/sample/empty" "$demo/restored"
 cd "$demo"
@@ -20,12 +29,41 @@ chmod 0640 sample/docs/numbers.txt
 touch -d '2024-02-29 12:34:56' sample/docs/data.bin
 mkfifo sample/pipe
 
-echo "== backup: vorn cvf $demo/sample.vorn sample"
-"$vorn" cvf "$demo/sample.vorn" sample
+echo "== the suite's records, a file resource and mail to root on this machine"
+for group in schj schent action vjob vsequence vdomain notifier defaults asyncn; do
+  mkdir -p "$records/$group"
+done
+mkdir -p /usr/lib/vorn/system/pconfig /usr/lib/vorn/system/tmp /usr/lib/vorn/tmp /usr/lib/vorn/lists \
+  /etc/vorntest/devices
+printf 'VORN_SYS_PCONF=/usr/lib/vorn/system/pconfig\nVORN_USER_PCONF=%s\n' "$records" > /etc/default/vorn.cfg
+printf 'NF_TYPE=email\nNF_FORMAT=TEXT\nNF_PROGRAM="|/usr/bin/mail -s %%S %%n"\n' > "$records/defaults/email"
+"$root/tests/support/mailprint.sh" mail root
+printf 'VT_MEDIA=1\nVT_WPROT=0\n' > /etc/vorntest/devices/demo0
+"$bin/vorn.resmgr" -update other demo0 -dnode "$demo/sample.vorn" -iface 0
+printf "VDOM_ROOTDIR='%s'\nVDOM_INCLUDE=sample\n" "$demo" > "$records/vdomain/demo"
+printf "VSEQ_VDOMAIN='vdomain/demo'\n" > "$records/vsequence/demo"
 
 echo
-echo "== verify: vorn TTvf $demo/sample.vorn"
-"$vorn" TTvf "$demo/sample.vorn"
+echo "== a scheduled job: a master backup every day at 23:00, verified byte for byte, mailed to root"
+crontab -r 2>/dev/null || true
+"$build/tests/nightly/vorn-store-schedule" demo SCHJ_BTYPES=M,M,M,M,M,M,M SCHENT_WDAY='*' \
+  SCHENT_ENABLED=YES VJOB_VSEQUENCE=vsequence/demo VJOB_RESOURCE1='other!demo0' VJOB_VERIFY=BIT-LEVEL \
+  MAILTO=root
+crontab -l
+line=$(crontab -l | grep 'schent/demo' | cut -f6-)
+
+echo
+echo "== the crontab line's command, run now as cron would: $line"
+status=0
+sh -c "$line" || status=$?
+echo "exit status $status"
+
+echo
+echo "== the summary it wrote: /usr/lib/vorn/lists/demo/vorn_summary.log"
+cat /usr/lib/vorn/lists/demo/vorn_summary.log
+echo
+echo "== the mail root got: $(grep '^Subject: ' /var/mail/root | tail -1)"
+[ "$status" -eq 0 ] || { echo "the unattended backup failed" >&2; exit 1; }
 
 echo
 echo "== list: vorn tvf $demo/sample.vorn"
