@@ -17,3 +17,9 @@ void set_mail_notifier_program(notifier& n);
 // Links <VORNBINLINK>/rcmd to the remote shell, ssh or /bin/false and
 // stores USING_SSH.
 void select_remote_transport(install_state& state);
+// The scheduled job "volution_job", when not stored yet.
+void create_volution_job(install_state& state);
+// Writes /usr/lib/vorn/bin/vorn.vms from its template, with the mail
+// server's tools when its special backups are enabled, and stores
+// ENABLE_VMS. 400 done; 402 failed or cancelled (abort set).
+int setup_mail_server_backup(install_state& state);

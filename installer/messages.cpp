@@ -308,4 +308,23 @@ const char* const TRANSPORT_RSH = "Use Remote Shell (fast, no encryption)";
 const char* const TRANSPORT_SSH = "Use Secure Shell (slower, encryption)";
 const char* const TRANSPORT_LINK_FAILED = "vorn.install: cannot link %s to %s: %s\n";
 
+const char* const VOLUTION_CREATED = "Created Volution Schedule.\n";
+const char* const VMS_ENABLED_TERSE = "%s Backups Are Enabled\n";
+const char* const VMS_ENABLED =
+    "\\c%s Backups\nVornsafe is currently configured to handle %s backups specially.To change this, run "
+    "vorn.install with the -ask_vms option.";
+const char* const VMS_GONE_TERSE = "Disabling %s Backups -- %s no longer installed\n";
+const char* const VMS_GONE =
+    "Vornsafe is configured to back up %s, but it appears to be no longer installed.  %s backups will be "
+    "disabled.";
+const char* const VMS_QUESTION =
+    "\\c%s\n\nVornsafe can back up %s and the LDAP database automatically through the Basic Schedule.\n"
+    "Would you like to enable this?";
+const char* const VMS_ENABLE_ANSWER = "Enable %s Special Processing";
+const char* const VMS_DONT_ENABLE = "Don't Enable";
+const char* const VMS_NOT_DETECTED_TERSE = "%s Not Detected - Ignoring Command-line Option\n";
+const char* const VMS_NOT_DETECTED = "%s not detected.\nSpecial %s Processing is disabled.";
+const char* const VMS_UNWRITABLE = "Unable to write VMS configuration!";
+const char* const VMS_CANNOT_FIND = "Cannot find ``%s''\n";
+
 }  // namespace msg

@@ -131,4 +131,18 @@ extern const char* const TRANSPORT_RSH;
 extern const char* const TRANSPORT_SSH;
 extern const char* const TRANSPORT_LINK_FAILED;  // link, target, reason
 
+// Volution job and mail-server backups.
+extern const char* const VOLUTION_CREATED;
+extern const char* const VMS_ENABLED_TERSE;       // short name
+extern const char* const VMS_ENABLED;             // product, product
+extern const char* const VMS_GONE_TERSE;          // short name, short name
+extern const char* const VMS_GONE;                // product, short name
+extern const char* const VMS_QUESTION;            // product, product
+extern const char* const VMS_ENABLE_ANSWER;       // short name
+extern const char* const VMS_DONT_ENABLE;
+extern const char* const VMS_NOT_DETECTED_TERSE;  // short name
+extern const char* const VMS_NOT_DETECTED;        // product, short name
+extern const char* const VMS_UNWRITABLE;
+extern const char* const VMS_CANNOT_FIND;         // program
+
 }  // namespace msg

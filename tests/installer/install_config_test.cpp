@@ -208,3 +208,85 @@ TEST_F(InstallConfig, FullScreenHostName) {
 }
 
 }  // namespace
+
+namespace {
+
+const std::string VMS_TEMPLATE = "/usr/lib/vorn/tmp/vorn.vms";
+const std::string VMS_SCRIPT = "/usr/lib/vorn/bin/vorn.vms";
+
+// Without a mail server (the test machine has none) the script is the
+// template unchanged and ENABLE_VMS becomes NO, whatever was asked.
+TEST_F(InstallConfig, MailServerBackupWithoutServer) {
+    const std::string tmpl = "#!/bin/sh\necho start\nexit 0\n";
+    struct {
+        const char* what;
+        const char* enable_vms;  // nullptr: unset
+        int ask, backup;
+        const char* output;
+    } cases[] = {
+        {"unset", nullptr, 0, 0, ""},
+        {"enabled, server gone", "YES", 0, 0, "Disabling SCOmail Backups -- SCOmail no longer installed\n"},
+        {"-ask_vms -backup_vms", "NO", 1, 1, "SCOmail Not Detected - Ignoring Command-line Option\n"},
+        {"-ask_vms alone", nullptr, 1, 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        vorntest::sh("mkdir -p /usr/lib/vorn/tmp && rm -f " + VMS_SCRIPT);
+        vorntest::write_file(VMS_TEMPLATE, tmpl);
+        set_machine_vars(c.enable_vms ? std::string("ENABLE_VMS=") + c.enable_vms + "\n" : "");
+        const int status = in_child([&] {
+            freopen("/tmp/vms.out", "w", stdout);
+            install_state state;
+            state.terse = 1;
+            state.ask_vms = c.ask;
+            state.backup_vms = c.backup;
+            return setup_mail_server_backup(state) == 400 && !state.abort ? 0 : 1;
+        });
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(vorntest::read_file("/tmp/vms.out"), c.output);
+        EXPECT_EQ(vorntest::read_file(VMS_SCRIPT), tmpl);
+        EXPECT_EQ(vorntest::sh("stat -c %a " + VMS_SCRIPT).out, "755\n");
+        EXPECT_EQ(record_value(vorntest::user_record_file("defaults/default"), "ENABLE_VMS"), "NO");
+    }
+    vorntest::sh("rm -f " + VMS_TEMPLATE);
+    EXPECT_EQ(in_child([] {
+                  freopen("/tmp/vms.out", "w", stdout);
+                  install_state state;
+                  state.terse = 1;
+                  const int r = setup_mail_server_backup(state);
+                  return r == 402 && state.abort == 1 && state.exit_status == 2 ? 0 : 1;
+              }),
+              0);
+    EXPECT_EQ(vorntest::read_file("/tmp/vms.out"), "Unable to write VMS configuration!\n");
+}
+
+TEST_F(InstallConfig, VolutionJob) {
+    vorntest::set_up_local_records({"defaults", "schj", "vjob", "schent", "action"});
+    ASSERT_EQ(in_child([] {
+                  freopen("/tmp/volution.out", "w", stdout);
+                  install_state state;
+                  state.terse = 1;
+                  create_volution_job(state);
+                  return 0;
+              }),
+              0);
+    EXPECT_EQ(vorntest::read_file("/tmp/volution.out"), "Created Volution Schedule.\n");
+    const std::string schj = vorntest::user_record_file("schj/volution_job");
+    EXPECT_EQ(record_value(schj, "SCHJ_VOLUTION"), "YES");
+    EXPECT_EQ(record_value(schj, "SCHJ_BTYPES"), "M,M,M,M,M,M,M");
+    EXPECT_EQ(record_value(schj, "PCONFIG_DESC"), "Backup Job for Volution Scheduling");
+    const std::string jobs = vorntest::sh("grep -l 'VJOB_VSEQUENCE=.*vsequence/onsite_system' -r /usr/lib/vorn/pconfig/vjob | wc -l").out;
+    EXPECT_NE(jobs, "0\n");
+    // Stored already: nothing changes, nothing printed.
+    ASSERT_EQ(in_child([] {
+                  freopen("/tmp/volution.out", "w", stdout);
+                  install_state state;
+                  state.terse = 1;
+                  create_volution_job(state);
+                  return 0;
+              }),
+              0);
+    EXPECT_EQ(vorntest::read_file("/tmp/volution.out"), "");
+}
+
+}  // namespace
