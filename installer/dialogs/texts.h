@@ -126,4 +126,27 @@ constexpr const char* bad_recipients =
     "The Recipient(s) field may hold only letters, digits, blanks and @ . _ - + = : , /\nRemove the other "
     "characters before saving this notifier.";
 
+// The advanced schedule properties.
+constexpr const char* advanced_heading = "Backup Schedule Advanced Properties";
+constexpr const char* advanced_entering = "sja::show(): entering";
+constexpr const char* advanced_showing = "sja::show(): showing";
+constexpr const char* unnamed_schedule = "(unnamed)";
+constexpr const char* no_schedule_name = "none";
+constexpr const char* no_record_id = "noname";
+constexpr const char* bootable_image_note = "(must also make Vornrescue image or job will fail)";
+constexpr const char* bootable_unsupported = "(Bootable Backups are not supported on this OS)";
+// Printer names: letters, digits and - _ . = + : , @ and the blank.
+constexpr const char* printer_chars =
+    "aAbBcCdDeEfFgGhHiIjJkKlLmMnNoOpPqQrRsStTuUvVwWxXyYzZ1234567890-_.=+:,@ ";
+constexpr const char* printer_notice =
+    "The Print-To fields accept one or more printer NAMES, not printer COMMANDS!  If your printer uses a "
+    "nonstandard print command, consult the manual for how to configure Vornsafe to use it.";
+constexpr const char* retry = "Retry";
+constexpr const char* select = "Select";
+// Shown when Next finds a mail target (loaded from the jobs) holding
+// characters that are not address characters; the form stays open.
+constexpr const char* bad_mail_targets =
+    "The Mail fields may hold only letters, digits, blanks and @ . _ - + = : , /\nRemove the other characters "
+    "before saving these properties.";
+
 }  // namespace dlgmsg
