@@ -37,6 +37,8 @@ constexpr const char* domain_sel_prompt = "Please Select The Backup Domain To Us
 constexpr const char* domain_sel_loading = "vdomain_sel::show: calling get_vdomain()";
 constexpr const char* sequence_sel_title = "Sequence Selection";
 constexpr const char* sequence_sel_prompt = "Please Select The Sequence To Use";
+constexpr const char* schedule_sel_title = "Scheduled Job Selection";
+constexpr const char* schedule_sel_prompt = "Please Select The Scheduled Job To Use";
 constexpr const char* notifier_sel_title = "Vornsafe Notification System Selection";
 constexpr const char* notifier_sel_prompt = "Please Select The Notifier To Use";
 // The notifier "[New]" makes.

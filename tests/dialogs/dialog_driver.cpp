@@ -5,6 +5,7 @@
 //   dialog_driver select_notifier
 //   dialog_driver domain_chooser | domain_menu
 //   dialog_driver sequence_chooser | sequence_menu
+//   dialog_driver schedule_chooser | schedule_menu
 //
 // A chooser offers "[New]" and "[New From Wizard]" and saves nothing; a
 // menu offers both and the delete key and saves what it edits. Once the
@@ -18,11 +19,13 @@
 #include "base/base.h"
 #include "curses/display.h"
 #include "dialogs/notifier_sel.h"
+#include "dialogs/schedule_sel.h"
 #include "dialogs/vdomain_sel.h"
 #include "dialogs/vsequence_sel.h"
 #include "entry/entry.h"
 #include "records/vdomain.h"
 #include "records/vsequence.h"
+#include "schjob/scheduledjob.h"
 #include "toolkit/display.h"
 #include "toolkit/toolkit.h"
 
@@ -51,7 +54,8 @@ int run(const char* role, std::string* held)
 int installer_main(int argc, char** argv)
 {
     if (argc != 2) {
-        fprintf(stderr, "usage: dialog_driver select_notifier|domain_chooser|domain_menu|sequence_chooser|sequence_menu\n");
+        fprintf(stderr, "usage: dialog_driver select_notifier|domain_chooser|domain_menu|sequence_chooser|"
+                        "sequence_menu|schedule_chooser|schedule_menu\n");
         return 2;
     }
     const std::string which = argv[1];
@@ -66,6 +70,8 @@ int installer_main(int argc, char** argv)
         result = run<vdomain_sel>(which.c_str() + 7, &held);
     else if (which.rfind("sequence_", 0) == 0)
         result = run<vsequence_sel>(which.c_str() + 9, &held);
+    else if (which.rfind("schedule_", 0) == 0)
+        result = run<scheduledjob_sel>(which.c_str() + 9, &held);
     else
         result = -1;
     k_display.current->shutdown();
