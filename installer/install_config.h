@@ -17,6 +17,12 @@ void set_mail_notifier_program(notifier& n);
 // Links <VORNBINLINK>/rcmd to the remote shell, ssh or /bin/false and
 // stores USING_SSH.
 void select_remote_transport(install_state& state);
+// The default backup resource and changer chosen on three pages (an
+// information page, the list of this machine's resources, a Save page);
+// Exit on any page writes nothing, sets abort and exit status 11. Saving
+// writes the device-selection file and, for root, cfg.cron. The last
+// page's result.
+int select_default_device(install_state& state);
 // The scheduled job "volution_job", when not stored yet.
 void create_volution_job(install_state& state);
 // Writes /usr/lib/vorn/bin/vorn.vms from its template, with the mail

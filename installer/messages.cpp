@@ -327,4 +327,19 @@ const char* const VMS_NOT_DETECTED = "%s not detected.\nSpecial %s Processing is
 const char* const VMS_UNWRITABLE = "Unable to write VMS configuration!";
 const char* const VMS_CANNOT_FIND = "Cannot find ``%s''\n";
 
+const char* const DEVICE_SELECTION =
+    "\\cBackup Device Selection\n\nAbout to select a default resource (device) to be used for both ATTENDED and "
+    "UNATTENDED Vornsafe backups. The selected resource can be changed later through vornmenu. (See manual for "
+    "more information on vornmenu.)";
+const char* const DEVICE_SELECTION_LIST = "Select the default backup resource:";
+const char* const DEVICE_SELECTED =
+    "You have selected your default backup resources.\nSelect [Save] to write the configuration files, or "
+    "[Exit] to exit with out saving the configuration files.";
+const char* const DEVICE_CHANGER =
+    "This resource is associated with the autochanger %s:%s.\nDo you want to make this your default changer as "
+    "well?";
+const char* const DEVICE_CHANGER_ROOT =
+    "\n\nIf you select Yes, nightly backups will automatically change tapes.  You may edit the file "
+    "/usr/lib/vorn/config/vorn.tapelist to select which tapes are used.";
+
 }  // namespace msg

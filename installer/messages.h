@@ -131,6 +131,13 @@ extern const char* const TRANSPORT_RSH;
 extern const char* const TRANSPORT_SSH;
 extern const char* const TRANSPORT_LINK_FAILED;  // link, target, reason
 
+// Default device selection.
+extern const char* const DEVICE_SELECTION;
+extern const char* const DEVICE_SELECTION_LIST;
+extern const char* const DEVICE_SELECTED;
+extern const char* const DEVICE_CHANGER;       // changer id, drive element
+extern const char* const DEVICE_CHANGER_ROOT;  // appended for root
+
 // Volution job and mail-server backups.
 extern const char* const VOLUTION_CREATED;
 extern const char* const VMS_ENABLED_TERSE;       // short name

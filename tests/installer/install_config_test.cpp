@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <deque>
+
 #include "base/base.h"
 #include "install_config.h"
 #include "installer_fixture.h"
 #include "local_records.h"
+#include "resource/resource.h"
 #include "testsupport.h"
 
 namespace {
@@ -287,6 +290,72 @@ TEST_F(InstallConfig, VolutionJob) {
               }),
               0);
     EXPECT_EQ(vorntest::read_file("/tmp/volution.out"), "");
+}
+
+}  // namespace
+
+namespace {
+
+const std::string CFG = "/usr/lib/vorn/config/cfg.test";
+const std::string CRON_CFG = "/usr/lib/vorn/config/cfg.cron";
+
+// Device selection: only Save writes the selection file and cfg.cron.
+TEST_F(InstallConfig, DefaultDeviceSavedOnlyBySave) {
+    vorntest::write_file("/etc/default/vorn.cfg", "VORNHOME=/usr/lib/vorn\nCFGFILE=cfg.test\n");
+    for (const char* name : {"tape0", "tape1"})
+        ASSERT_EQ(vorntest::run({"/usr/lib/vorn/bin/vorn.resmgr", "-update", "tape", name, "-dnode",
+                                 std::string("/dev/") + name}).status, 0);
+    struct {
+        const char* what;
+        std::deque<int> answers;  // the information pages' results in turn
+        int list_answer;
+        bool associated;
+        int result, lists;
+        const char* resource;  // CF_RESOURCE1 written; nullptr: no file
+        const char* changer;    // CF_CHGRESOURCE; "" with CF_CHGMACH NONE
+    } cases[] = {
+        {"Save", {400, 400}, 1, false, 400, 1, "tape1", ""},
+        {"Prev, then Save", {400, 401, 400}, 0, false, 400, 2, "tape0", ""},
+        {"Exit on the first page", {402}, 0, false, 402, 0, nullptr, nullptr},
+        {"Exit on the Save page", {400, 402}, 0, false, 402, 1, nullptr, nullptr},
+        {"changer: Yes", {400, 400, 400}, 1, true, 400, 1, "tape1", "changer0"},
+        {"changer: No", {400, 400, 401}, 1, true, 400, 1, "tape1", ""},
+        {"changer: Exit", {400, 400, 402}, 1, true, 402, 1, nullptr, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        vorntest::sh("rm -f " + CFG + " " + CRON_CFG);
+        const int status = in_child([&] {
+            int lists = 0;
+            struct counting : installer_test::scripted_ui {
+                int* n;
+                int choose_from_list(const std::string& q, const std::vector<std::string>& items) override {
+                    ++*n;
+                    return scripted_ui::choose_from_list(q, items);
+                }
+            } counted;
+            counted.n = &lists;
+            counted.page_answers = c.answers;
+            counted.list_answer = c.list_answer;
+            if (c.associated) resource::get_resource("tape!tape1")->set_assoc("changer0", "1");
+            install_state state;
+            state.ui = &counted;
+            const int r = select_default_device(state);
+            if (r != c.result || lists != c.lists) return 1;
+            if (r == 402 && (state.exit_status != 11 || !state.abort)) return 2;
+            return 0;
+        });
+        EXPECT_EQ(status, 0);
+        for (const std::string& file : {CFG, CRON_CFG}) {
+            if (!c.resource) {
+                EXPECT_NE(access(file.c_str(), F_OK), 0) << file << " written";
+                continue;
+            }
+            EXPECT_EQ(record_value(file, "CF_RESOURCE1"), c.resource) << file;
+            EXPECT_EQ(record_value(file, "CF_CHGRESOURCE"), c.changer) << file;
+            EXPECT_EQ(record_value(file, "CF_CHGMACH"), *c.changer ? "localhost" : "NONE") << file;
+        }
+    }
 }
 
 }  // namespace
