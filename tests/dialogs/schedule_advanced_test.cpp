@@ -191,6 +191,40 @@ TEST_F(AdvancedTest, AnIso9660ScheduleWritesOnlyTheReportFields)
     EXPECT_EQ(value(s->get_job_of_type(2)->get_value("PRINTTO")), "") << "written empty";
 }
 
+TEST_F(AdvancedTest, NextSavesTheScheduleWithItsJobsAndCrontabLineAndCancelLeavesThemAsTheyWere)
+{
+    vorntest::set_up_local_records({"schj", "schent", "action", "vjob", "notifier", "defaults"});
+    vorntest::sh("crontab -r 2>/dev/null");
+    scheduledjob* s = scheduledjob::get_scheduledjob("nightly");
+    held.push_back(s);
+    s->set_schent_value(sched_ent::KEY_ENABLED, "YES");
+    ASSERT_EQ(s->save(), 0);
+    const std::string crontab = vorntest::sh("crontab -l").out;
+    const std::string before = all_records();
+    ASSERT_NE(crontab.find(":schent/nightly "), std::string::npos) << crontab;
+
+    scheduledjob_advanced cancelled(s, "Next", "Prev", "Cancel", 2);
+    up(VERIFY_ROWS - 1);  // the verify box (the bootable box is hidden)
+    keys({'n'});
+    down(VERIFY_ROWS - 1);
+    keys({RIGHT, RET});  // from the centre button to Cancel
+    EXPECT_EQ(cancelled.show(), 402);
+    EXPECT_EQ(all_records(), before);
+    EXPECT_EQ(value(s->get_job_value("VJOB_VERIFY")), "BIT-LEVEL");
+
+    scheduledjob_advanced dialog(s, "Next", "Prev", "Cancel", 2);
+    up(VERIFY_ROWS - 1);
+    keys({'n'});
+    next_from(VERIFY_ROWS - 1);
+    EXPECT_EQ(dialog.show(), 400);
+    EXPECT_EQ(display.keys_left(), 0u);
+    for (const char* job : {"vjob/nightly_master", "vjob/nightly_differ", "vjob/nightly_increm"})
+        EXPECT_EQ(stored_value(job, "VJOB_VERIFY"), "NONE") << job;
+    EXPECT_EQ(stored_value("schj/nightly", "SCHJ_PROMOTE_NOBKP"), "YES");
+    EXPECT_EQ(vorntest::sh("crontab -l").out, crontab);
+    vorntest::sh("crontab -r 2>/dev/null");
+}
+
 TEST(AdvancedPrinterNames, AnOptionOfAPrintCommandIsNoPrinterName)
 {
     const struct {
