@@ -97,10 +97,13 @@ protected:
 
     // Runs a shell line as if it were that many days later (earlier when
     // negative). Only the clock moves: the times of files are seen as they
-    // are, so the archiver stores and compares their real times.
+    // are, so the archiver stores and compares their real times. Programs
+    // built with the address sanitizer accept the preloaded clock library
+    // before their runtime.
     static vorntest::run_result in_days(int days, const std::string& line)
     {
-        return vorntest::sh("NO_FAKE_STAT=1 faketime -f '" + std::string(days >= 0 ? "+" : "") +
+        return vorntest::sh("ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0 "
+                            "NO_FAKE_STAT=1 faketime -f '" + std::string(days >= 0 ? "+" : "") +
                             std::to_string(days) + "d' " + line);
     }
     // Runs a shell line as if it were the given weekday (that many days
