@@ -108,3 +108,8 @@ void dialog_form::show_buttons()
     buttons.prev->show();
     buttons.exit->show();
 }
+
+void dialog_form::adopt(kwidget* widget)
+{
+    owned_.emplace_back(widget);
+}

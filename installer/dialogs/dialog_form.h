@@ -49,6 +49,8 @@ struct dialog_form {
     class button* button_field(int row, int id, const char* text, const char* status);
 
     kTLW* window() const { return frame.window.get(); }
+    // A widget made by the caller in this window, deleted with the form.
+    void adopt(kwidget* widget);
     // The three buttons visible again after a run (a label-less one was
     // hidden for it).
     void show_buttons();

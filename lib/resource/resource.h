@@ -195,8 +195,6 @@ public:
     void set_seek(int v) { seek_ = v != 0; }
     int get_appendable() const { return appendable_; }
     void set_appendable(int v) { appendable_ = v != 0; }
-    int get_barcode_support() const { return barcode_support_; }
-    void set_barcode_support(int v) { barcode_support_ = v != 0; }
     int get_postload() const { return postload_; }
     void set_postload(int v) { postload_ = v != 0; }
     int get_preunload() const { return preunload_; }
@@ -213,6 +211,10 @@ public:
     void set_defer_dp(int v) { defer_dp_ = v != 0; }
     int get_nowait() const { return nowait_ != 0; }
     void set_nowait(int v) { nowait_ = v != 0; }
+    // Barcode reading of a changer: 1 yes, 0 as the changer reports
+    // (automatic), -1 no.
+    int get_barcode_support() const { return barcode_support_; }
+    void set_barcode_support(int v) { barcode_support_ = v < 0 ? -1 : v > 0 ? 1 : 0; }
 
 private:
     using text = std::optional<std::string>;

@@ -20,6 +20,7 @@
 #include "curses/display.h"
 #include "dialogs/notifier_sel.h"
 #include "dialogs/schedule_sel.h"
+#include "dialogs/setup_question.h"
 #include "dialogs/vdomain_sel.h"
 #include "dialogs/vsequence_sel.h"
 #include "entry/entry.h"
@@ -49,13 +50,26 @@ int run(const char* role, std::string* held)
     return result;
 }
 
+// The resources of a machine as an editing menu: "[NEW]", the delete key,
+// a chosen resource opened at once, what is made or edited saved.
+int run_resource_menu(const char* machine, std::string* held)
+{
+    setup_question list("Next", "Prev", "Exit", 0, pcui_question::LIST_NEW | pcui_question::LIST_DELETE);
+    list.set_flags(pcui_question::FLAG_EDIT_MENU);
+    if (machine != nullptr)
+        list.set_machine(machine);
+    const int result = list.show();
+    *held = *list.get_result() != '\0' ? list.get_result() : "none";
+    return result;
+}
+
 }  // namespace
 
 int installer_main(int argc, char** argv)
 {
-    if (argc != 2) {
+    if (argc != 2 && !(argc == 3 && strcmp(argv[1], "resource_menu") == 0)) {
         fprintf(stderr, "usage: dialog_driver select_notifier|domain_chooser|domain_menu|sequence_chooser|"
-                        "sequence_menu|schedule_chooser|schedule_menu\n");
+                        "sequence_menu|schedule_chooser|schedule_menu|resource_menu [machine]\n");
         return 2;
     }
     const std::string which = argv[1];
@@ -66,6 +80,8 @@ int installer_main(int argc, char** argv)
     int result;
     if (which == "select_notifier")
         result = select_notifier(nullptr);
+    else if (which == "resource_menu")
+        result = run_resource_menu(argc == 3 ? argv[2] : nullptr, &held);
     else if (which.rfind("domain_", 0) == 0)
         result = run<vdomain_sel>(which.c_str() + 7, &held);
     else if (which.rfind("sequence_", 0) == 0)
