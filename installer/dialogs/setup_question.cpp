@@ -116,6 +116,11 @@ std::string setup_question::status_line()
     return widgets != nullptr ? widgets->status_text : "";
 }
 
+std::string setup_question::notice_line()
+{
+    return running != nullptr ? running->notice_ : "";
+}
+
 std::string setup_question::get_current_name() const
 {
     size_t at = result_.find('!');

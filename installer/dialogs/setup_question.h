@@ -41,6 +41,8 @@ public:
 
     // The text of the status line shown last.
     static std::string status_line();
+    // The notice line of the list shown last.
+    static std::string notice_line();
 
     static int first_button_keys(kwidget* w, kevent* event);
     static int list_callback(kwidget* w, kevent* event);

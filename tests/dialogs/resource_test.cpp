@@ -11,6 +11,7 @@
 #include "dialogs/resmgr_question.h"
 #include "dialogs/resource_pages.h"
 #include "dialogs/setup_question.h"
+#include "config/pconfig.h"
 #include "dialogs_fixture.h"
 #include "resource/resource.h"
 #include "widgets/label.h"
@@ -422,6 +423,93 @@ TEST_F(ResourceTest, AMachineListingTooManyResourcesIsCutWithANotice)
         press(LIST, RESULT_EXIT);
     }});
     EXPECT_EQ(list.show(), 402);
+}
+
+TEST_F(ResourceTest, AResourceOfAnUnknownTypeEndsTheProgramAfterTheDisplay)
+{
+    resource* odd = resource::get_resource(host() + ":odd1");
+    odd->set_name("odd1");
+    resmgr_question dialog(odd, 0, "Next", "Prev", "Cancel");
+    EXPECT_EXIT(dialog.show(), ::testing::ExitedWithCode(44),
+                "unsupported type 0!\n.*Offending resource: 'odd1'\n.*dnode: '\\(unnamed\\)'");
+}
+
+// --- The device selection ---
+
+class DevicesTest : public ResourceTest {
+protected:
+    static void overflow(bool enabled)
+    {
+        store("defaults/default", std::string("ENABLE_OVERFLOW=") + (enabled ? "YES" : "NO") + "\n");
+    }
+    void select_with_overflow(bool enabled);
+};
+
+// The machine's variables are read once per process: one setting a test.
+void DevicesTest::select_with_overflow(bool enabled)
+{
+    overflow(enabled);
+    saved("p1", RTYPE_TAPE, [](resource* t) { t->set_nrnode("/dev/n"); });
+    saved("p2", RTYPE_OTHER, [](resource*) {});
+    {
+        devices_sel devices(0, 0, "Done", "Back", "Cancel");
+        devices.set_notice("Weekly.");
+        devices.set_resource(1, "x:other!p2");
+        int overflow_shown = 0;
+        std::string notice;
+        steps(std::vector<std::function<void()>>(6, [&] {
+            ASSERT_NE(window(LIST), nullptr);
+            const std::string shown = setup_question::notice_line();
+            if (shown.find("the Primary Resource used.") != std::string::npos) {
+                notice = shown;
+                keys({RET});
+            } else if (++overflow_shown == 1) {
+                press(LIST, RESULT_PREV);  // back to the primary list
+            } else {
+                keys({DOWN, RET});  // from the preset p2 to NONE
+            }
+        }));
+        EXPECT_EQ(devices.show(), 400);
+        EXPECT_EQ(overflow_shown, enabled ? 2 : 0);
+        EXPECT_EQ(notice, "Weekly.  This will be the Primary Resource used.");
+        EXPECT_EQ(std::string(devices.get_resource(0)), short_host() + ":tape!p1");
+        // NONE chosen, or no overflow list: no overflow resource.
+        EXPECT_EQ(devices.get_resource(1), nullptr);
+        pconfig job;
+        devices.store_job_resources(&job);
+        EXPECT_EQ(std::string(job.get_value("VJOB_RESOURCE1")), short_host() + ":tape!p1");
+        EXPECT_EQ(job.get_value("VJOB_RESOURCE2"), nullptr);
+        EXPECT_EQ(std::string(job.get_value("VJOB_USE_CHANGER")), "NO");
+    }
+}
+
+TEST_F(DevicesTest, WithoutOverflowThePrimaryListAloneChooses)
+{
+    select_with_overflow(false);
+}
+
+TEST_F(DevicesTest, TheOverflowListsPrevGoesBackToThePrimaryList)
+{
+    select_with_overflow(true);
+}
+
+TEST_F(DevicesTest, ADriveInAChangerAsksWhetherTheChangerChangesTapes)
+{
+    overflow(true);
+    saved("c1", RTYPE_TAPE, [](resource* t) {
+        t->set_nrnode("/dev/n");
+        t->set_assoc("jbX", "dt0");
+    });
+    devices_sel devices(0, 0, "Next", "Prev", "Cancel");
+    devices.set_resource(1, "x:other!kept");
+    steps({[&] { keys({RET}); },
+           [&] {
+               ASSERT_NE(window("yesno_question"), nullptr);
+               press("yesno_question", RESULT_NEXT);
+           }});
+    EXPECT_EQ(devices.show(), 400);
+    EXPECT_EQ(devices.get_use_changer(), 1);
+    EXPECT_STREQ(devices.get_resource(1), "x:other!kept");
 }
 
 // --- The changer association ---
