@@ -337,9 +337,10 @@ int setup_question::show()
         close_page_window(window);
         const int id = w->list->get_current_id();
         const entry* e = current();
+        const bool is_new = e != nullptr && id == new_id_;
         const bool listed = e != nullptr && id != new_id_ && id != none_id_;
-        if (result == RESULT_NEXT && (id == new_id_ || (listed && (get_flags() & FLAG_EDIT_MENU)))) {
-            const int r = edit(e, id == new_id_);
+        if (result == RESULT_NEXT && (is_new || (listed && (get_flags() & FLAG_EDIT_MENU)))) {
+            const int r = edit(e, is_new);
             if (r == 0)
                 continue;
             result = r;
@@ -369,7 +370,7 @@ int setup_question::show()
     }
     if (result == RESULT_NEXT && !edited) {
         const entry* e = current();
-        if (e == nullptr || w->list->get_current_id() == none_id_) {
+        if (e == nullptr || (none_id_ >= 0 && w->list->get_current_id() == none_id_)) {
             result_.clear();
         } else {
             result_ = built_id(*e);

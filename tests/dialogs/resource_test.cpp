@@ -4,6 +4,7 @@
 // and the changer association.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "dialogs/auto_assoc.h"
@@ -343,6 +344,23 @@ TEST_F(ResourceTest, TheListOffersPresetNoneAndNew)
         EXPECT_EQ(list.show(), 400);
         EXPECT_EQ(list.get_result(), c.result);
     }
+}
+
+TEST_F(ResourceTest, ADamagedResourceFileLeavesTheOthersListedAndChosen)
+{
+    saved("good1", RTYPE_OTHER, [](resource*) {});
+    vorntest::write_file(STORE + "broken", std::string("\x01\x02junk\nVM_RTYPE\n=\xff\n", 14));
+    setup_question list("Next", "Prev", "Cancel", 0, 0);
+    list.set_result("x:other!good1");
+    std::vector<std::string> shown;
+    steps({[&] {
+        shown = items(widget<listbox>(LIST, setup_question::LIST_ID));
+        keys({RET});
+    }});
+    EXPECT_EQ(list.show(), 400);
+    EXPECT_NE(std::find(shown.begin(), shown.end(), "good1"), shown.end());
+    EXPECT_EQ(list.get_result(), short_host() + ":other!good1");
+    EXPECT_EQ(value("good1", "VM_RDESC"), "a device");
 }
 
 TEST_F(ResourceTest, NewCreatesAndF6DeletesUnasked)
