@@ -465,4 +465,34 @@ TEST_F(NightlyRun, AWeekOfRunsRestoresTheLastDaysTree)
         EXPECT_THAT(friday.out, HasSubstr(name)) << friday.out;
 }
 
+// Reports that cannot leave, or a damaged record of the day's job: the
+// run ends with its documented status and says what happened.
+TEST_F(NightlyRun, NoMailProgramOrADamagedJobRecord)
+{
+    make_schedule("M,M,M,M,M,M,M", {{"VJOB_VERIFY", "NONE"}});
+    // The recipient's mail program is not installed: the backup still
+    // passes, the summary file is written and the lock goes.
+    ASSERT_EQ(vorntest::sh("sed -i 's#/usr/bin/mail#/usr/bin/no-such-mail#' " +
+                           vorntest::user_record_file("notifier/root")).status,
+              0);
+    const vorntest::run_result no_mail = vorntest::sh(crontab_command());
+    EXPECT_EQ(no_mail.status, 0) << progress_file();
+    EXPECT_THAT(summary_file(), HasSubstr("Backup Type [Status]   = Master [PASSED!]\n"));
+    EXPECT_THAT(progress_file(), HasSubstr("Command For 'root' Exited With Status 127"));
+    EXPECT_FALSE(lock_exists());
+
+    // The master job's record is no record file: it reads as a job without
+    // sequence, whose run fails and says so; nothing is archived.
+    vorntest::write_file(vorntest::user_record_file("vjob/nightly_master"), "\x01\x02 garbage ((\n=\n");
+    ASSERT_EQ(vorntest::sh("rm -f " + ARCHIVE).status, 0);
+    const vorntest::run_result damaged = vorntest::run({NIGHTLY, "-zDISPLAY_MODE=STATUS1", "-zASK_MODE=NEVER",
+                                                        "-H", "nightly"});
+    EXPECT_EQ(damaged.status, 1) << damaged.out << damaged.err;
+    EXPECT_THAT(damaged.out, HasSubstr("\nBACKUP_FAIL")) << damaged.err;
+    the_logger.flush();
+    EXPECT_THAT(log_text(), HasSubstr("Job Missing Sequence"));
+    EXPECT_NE(access(ARCHIVE.c_str(), F_OK), 0);
+    EXPECT_NE(vorntest::sh("ls /usr/lib/vorn/lists/*/schedule.lck 2>/dev/null").status, 0) << "no lock left";
+}
+
 }  // namespace
