@@ -1,6 +1,7 @@
 // The runner end to end: the command of a saved scheduled job's crontab
 // line (vorn.action, which starts vorn.nightly) on a chosen weekday, with
 // the real archiver, mail delivery and the job's files.
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -493,6 +494,53 @@ TEST_F(NightlyRun, NoMailProgramOrADamagedJobRecord)
     EXPECT_THAT(log_text(), HasSubstr("Job Missing Sequence"));
     EXPECT_NE(access(ARCHIVE.c_str(), F_OK), 0);
     EXPECT_NE(vorntest::sh("ls /usr/lib/vorn/lists/*/schedule.lck 2>/dev/null").status, 0) << "no lock left";
+}
+
+// The real cron daemon of the sandbox starts the crontab line of a saved
+// scheduled job: vorn.action runs vorn.nightly, which backs the tree up.
+TEST_F(NightlyRun, CronRunsTheScheduledJobWhenItIsDue)
+{
+    // Only this test's lines: none of the machine's own cron jobs run here.
+    ASSERT_EQ(vorntest::sh(": > /etc/crontab && rm -f /etc/cron.d/* /var/spool/cron/crontabs/*").status, 0);
+    make_schedule("M,M,M,M,M,M,M", {{"VJOB_VERIFY", "NONE"}});
+    // Due in the next minute, or one of the two after it should this one
+    // be over before cron reads the line.
+    const time_t now = time(nullptr);
+    struct tm local {};
+    localtime_r(&now, &local);
+    std::string minutes;
+    for (int ahead = 1; ahead <= 3; ++ahead)
+        minutes += (ahead > 1 ? "," : "") + std::to_string((local.tm_min + ahead) % 60);
+    scheduledjob* s = scheduledjob::get_scheduledjob("nightly");
+    s->set_schent_value(sched_ent::KEY_MINUTE, minutes.c_str());
+    for (const char* key : {sched_ent::KEY_HOUR, sched_ent::KEY_MDAY, sched_ent::KEY_MONTH, sched_ent::KEY_WDAY})
+        s->set_schent_value(key, "*");
+    ASSERT_EQ(s->save(), 0);
+    pconfig::free_pconfig(s);
+
+    const pid_t cron = fork();
+    if (cron == 0) {
+        execl("/usr/sbin/cron", "cron", "-f", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    ASSERT_GT(cron, 0);
+    // The summary file is written just before the lock goes.
+    bool done = false;
+    for (int i = 0; i < 250 && !done; ++i) {
+        done = summary_file().find("[End of Summary]") != std::string::npos && !lock_exists();
+        if (!done)
+            sleep(1);
+        ASSERT_EQ(waitpid(cron, nullptr, WNOHANG), 0) << "cron ended";
+    }
+    kill(cron, SIGTERM);
+    waitpid(cron, nullptr, 0);
+    ASSERT_TRUE(done) << progress_file();
+    EXPECT_THAT(summary_file(), HasSubstr("Backup Type [Status]   = Master [PASSED!]\n"));
+    const vorntest::run_result listing = vorntest::run({VORN, "tvf", ARCHIVE});
+    EXPECT_THAT(listing.out, HasSubstr(" ./sample/docs/numbers.txt,")) << listing.out;
+    const std::vector<std::string> mail = vorntest::wait_for_mail("root", 1);
+    ASSERT_EQ(mail.size(), 1u);
+    EXPECT_THAT(mail[0], HasSubstr("\nSubject: BACKUP_PASS (" + host() + ":nightly_master)\n"));
 }
 
 }  // namespace
