@@ -259,6 +259,9 @@ public:
     int remove_label_file(const std::string& path, const char* machine);
     // REMOTE_PUT and REMOTE_GET when a resource is on another machine.
     void set_remote_commands(pconfig* env);
+    // Ends a run that failed before the archiver started: logs text when
+    // given, closes the logger's context of the run, and gives code back.
+    int give_up_preparation(const char* text, int code = OP_PREPARATION_FAILED);
     // The list files written for the archiver, removed when the operation
     // ends (or earlier by remove_list_files).
     void remember_list_file(const std::string& machine, const std::string& path);

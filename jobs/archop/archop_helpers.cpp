@@ -215,3 +215,9 @@ void archop::remove_list_files() {
     for (const auto& [machine, path] : list_files_) files.delete_pipe(machine.c_str(), path);
     list_files_.clear();
 }
+
+int archop::give_up_preparation(const char* text, int code) {
+    if (text != nullptr) the_logger.log(5, "%s", text);
+    the_logger.end_context(1);
+    return code;
+}

@@ -260,22 +260,17 @@ int vorn_bkp::go() {
     the_logger.log(2, "%s", CONFIGURING);
     the_logger.begin_context();
     init_base_config();
-    const auto give_up = [&](const char* text, int code = OP_PREPARATION_FAILED) {
-        if (text != nullptr) the_logger.log(5, "%s", text);
-        the_logger.end_context(1);
-        return code;
-    };
 
     pconfig* env = get_env();
     set_switch_vol_cmd(env);
     set_remote_commands(env);
-    if (check_resource(0) != 0 || check_resource(1) != 0) return give_up(RESOURCE_VALIDATION_FAILED);
+    if (check_resource(0) != 0 || check_resource(1) != 0) return give_up_preparation(RESOURCE_VALIDATION_FAILED);
     check_tapealert(0, BEFORE_BACKUP);
     check_tapealert(1, BEFORE_BACKUP);
     set_environment(env);
-    if (write_env_script(env) != 0) return give_up(NO_ENV_SCRIPT);
-    if (validate_media() != 0) return give_up(VALIDATION_FAILED);
-    if (prepare_media() != 0) return give_up(nullptr);
+    if (write_env_script(env) != 0) return give_up_preparation(NO_ENV_SCRIPT);
+    if (validate_media() != 0) return give_up_preparation(VALIDATION_FAILED);
+    if (prepare_media() != 0) return give_up_preparation(nullptr);
     // From here on the media are the backup's: every failure releases them.
     const auto give_back = [&](const char* text, int code = OP_PREPARATION_FAILED) {
         if (text != nullptr) the_logger.log(5, "%s", text);

@@ -149,11 +149,6 @@ int vorn_rst::go() {
     const time_t started = time(nullptr);
     the_logger.log(2, "%s", CONFIGURING);
     the_logger.begin_context();
-    const auto give_up = [&](const char* text, int code = OP_PREPARATION_FAILED) {
-        if (text != nullptr) the_logger.log(5, "%s", text);
-        the_logger.end_context(1);
-        return code;
-    };
     pconfig* env = get_env();
     set_switch_vol_cmd(env);
     set_remote_commands(env);
@@ -161,13 +156,13 @@ int vorn_rst::go() {
     init_base_config();
     bool fast = fast_restore_ != 0;
 
-    if (check_resource(0) != 0 || check_resource(1) != 0) return give_up(RESOURCE_VALIDATION_FAILED);
+    if (check_resource(0) != 0 || check_resource(1) != 0) return give_up_preparation(RESOURCE_VALIDATION_FAILED);
     check_tapealert(0, BEFORE_RESTORE);
     if (resources_[1] != nullptr) check_tapealert(1, BEFORE_RESTORE);
-    if (validate_media() != 0) return give_up(VALIDATION_FAILED);
+    if (validate_media() != 0) return give_up_preparation(VALIDATION_FAILED);
     const std::string log_path = catalog_path(RESTORE_LOGS[label_kind_index(medium_labels_[0])], false);
     env->set_value("VORNFILE", log_path.c_str());
-    if (write_env_script(env) != 0) return give_up(NO_ENV_SCRIPT);
+    if (write_env_script(env) != 0) return give_up_preparation(NO_ENV_SCRIPT);
 
     if (fast && resources_[0]->get_locth() < 0) {
         fast = false;
@@ -181,7 +176,7 @@ int vorn_rst::go() {
     std::string command = front_command(vars_, env_script_path(), directory, callback_ != nullptr);
 
     bool not_found = false;
-    if (const int code = prepare_lists(fast, not_found); code != 0) return give_up(nullptr, code);
+    if (const int code = prepare_lists(fast, not_found); code != 0) return give_up_preparation(nullptr, code);
 
     std::string reader;
     if (fast) {
@@ -190,7 +185,7 @@ int vorn_rst::go() {
                  shell_word(get_ffr_list() != nullptr ? get_ffr_list() : "") + " ";
     }
     append_options(command, reader, fast);
-    if (const int code = append_lists(command); code != 0) return give_up(nullptr, code);
+    if (const int code = append_lists(command); code != 0) return give_up_preparation(nullptr, code);
     device_info primary;
     get_util(0)->get_devinfo(primary);
     if (fast) {
@@ -204,7 +199,7 @@ int vorn_rst::go() {
     std::string final_command = fast ? reader + "| " + command : command;
     while (!final_command.empty() && final_command.back() == ' ') final_command.pop_back();
 
-    if (prepare_media() != 0) return give_up(PREPARATION_FAILED);
+    if (prepare_media() != 0) return give_up_preparation(PREPARATION_FAILED);
 
     pass_rules rules;
     rules.media_event = OP_KIND_RESTORE;

@@ -159,17 +159,12 @@ int vorn_lst::go() {
     the_logger.begin_context();
     notify(EVENT_RUN_BEGINS, nullptr);
     init_base_config();
-    const auto give_up = [&](const char* text, int code = OP_PREPARATION_FAILED) {
-        if (text != nullptr) the_logger.log(5, "%s", text);
-        the_logger.end_context(1);
-        return code;
-    };
 
     pconfig* env = get_env();
     set_switch_vol_cmd(env);
     set_remote_commands(env);
-    if (check_resource(0) != 0 || check_resource(1) != 0) return give_up(RESOURCE_VALIDATION_FAILED);
-    if (validate_media() != 0) return give_up(VALIDATION_FAILED);
+    if (check_resource(0) != 0 || check_resource(1) != 0) return give_up_preparation(RESOURCE_VALIDATION_FAILED);
+    if (validate_media() != 0) return give_up_preparation(VALIDATION_FAILED);
     set_log_names(env);
 
     std::string directory = "/";
@@ -179,16 +174,16 @@ int vorn_lst::go() {
         else if (!medium_labels_[0].directory.empty())
             directory = medium_labels_[0].directory;
     }
-    if (write_env_script(env) != 0) return give_up(NO_ENV_SCRIPT);
+    if (write_env_script(env) != 0) return give_up_preparation(NO_ENV_SCRIPT);
 
     std::string command = front_command(vars_, env_script_path(), directory, callback_ != nullptr);
     std::string indexer = shell_word(format_text(INDEXER, vorn_bin(vars_).c_str())) + " ";
     if (list_mode_ != INDEX_ONLY) indexer += "-pr ";
 
     const bool indexing = indexing_stays_on();
-    if (const int code = append_options(command, indexer, indexing); code != 0) return give_up(nullptr, code);
+    if (const int code = append_options(command, indexer, indexing); code != 0) return give_up_preparation(nullptr, code);
     if (list_mode_ != INDEX_ONLY)
-        if (const int code = append_lists(command); code != 0) return give_up(nullptr, code);
+        if (const int code = append_lists(command); code != 0) return give_up_preparation(nullptr, code);
 
     std::string final_command;
     if (!indexing)
@@ -199,7 +194,7 @@ int vorn_lst::go() {
         final_command = indexer + (callback_ != nullptr ? "-i " : "");
     while (!final_command.empty() && final_command.back() == ' ') final_command.pop_back();
 
-    if (prepare_media() != 0) return give_up(PREPARATION_FAILED);
+    if (prepare_media() != 0) return give_up_preparation(PREPARATION_FAILED);
 
     pass_rules rules;
     rules.media_event = list_mode_ == LIST ? OP_KIND_LISTING : OP_KIND_VERIFY;
