@@ -505,12 +505,7 @@ TEST_F(NightlyRun, CronRunsTheScheduledJobWhenItIsDue)
     make_schedule("M,M,M,M,M,M,M", {{"VJOB_VERIFY", "NONE"}});
     // Due in the next minute, or one of the two after it should this one
     // be over before cron reads the line.
-    const time_t now = time(nullptr);
-    struct tm local {};
-    localtime_r(&now, &local);
-    std::string minutes;
-    for (int ahead = 1; ahead <= 3; ++ahead)
-        minutes += (ahead > 1 ? "," : "") + std::to_string((local.tm_min + ahead) % 60);
+    const std::string minutes = vorntest::next_minutes(3);
     scheduledjob* s = scheduledjob::get_scheduledjob("nightly");
     s->set_schent_value(sched_ent::KEY_MINUTE, minutes.c_str());
     for (const char* key : {sched_ent::KEY_HOUR, sched_ent::KEY_MDAY, sched_ent::KEY_MONTH, sched_ent::KEY_WDAY})
@@ -518,11 +513,7 @@ TEST_F(NightlyRun, CronRunsTheScheduledJobWhenItIsDue)
     ASSERT_EQ(s->save(), 0);
     pconfig::free_pconfig(s);
 
-    const pid_t cron = fork();
-    if (cron == 0) {
-        execl("/usr/sbin/cron", "cron", "-f", static_cast<char*>(nullptr));
-        _exit(127);
-    }
+    const pid_t cron = vorntest::start_cron();
     ASSERT_GT(cron, 0);
     // The summary file is written just before the lock goes.
     bool done = false;

@@ -28,12 +28,7 @@ TEST_F(Schedule, CronStartsTheRunnerOfAnEntryDueInTheNextMinute)
 
     // Due in the next minute, or one of the two after it should this one
     // be over before cron reads the line: whichever cron sees first.
-    const time_t now = time(nullptr);
-    struct tm local {};
-    localtime_r(&now, &local);
-    std::string minutes;
-    for (int ahead = 1; ahead <= 3; ++ahead)
-        minutes += (ahead > 1 ? "," : "") + std::to_string((local.tm_min + ahead) % 60);
+    const std::string minutes = vorntest::next_minutes(3);
     sched_ent* e = sched_ent::get_sched_ent("cron");
     e->set_value(sched_ent::KEY_MINUTE, minutes.c_str());
     for (const char* key : {sched_ent::KEY_HOUR, sched_ent::KEY_MDAY, sched_ent::KEY_MONTH, sched_ent::KEY_WDAY})
@@ -42,11 +37,7 @@ TEST_F(Schedule, CronStartsTheRunnerOfAnEntryDueInTheNextMinute)
     e->set_value(sched_ent::KEY_ACTION, (host() + ":action/cron").c_str());
     ASSERT_EQ(e->save(), 0);
 
-    pid_t cron = fork();
-    if (cron == 0) {
-        execl("/usr/sbin/cron", "cron", "-f", static_cast<char*>(nullptr));
-        _exit(127);
-    }
+    const pid_t cron = vorntest::start_cron();
     ASSERT_GT(cron, 0);
     std::string mark;
     for (int i = 0; i < 250 && mark.empty(); ++i) {

@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -127,5 +128,26 @@ std::string make_temp_dir() {
 
 std::string source_dir() { return VORN_SOURCE_DIR; }
 std::string binary_dir() { return VORN_BINARY_DIR; }
+
+std::string next_minutes(int count)
+{
+    const time_t now = time(nullptr);
+    struct tm local {};
+    localtime_r(&now, &local);
+    std::string minutes;
+    for (int ahead = 1; ahead <= count; ++ahead)
+        minutes += (ahead > 1 ? "," : "") + std::to_string((local.tm_min + ahead) % 60);
+    return minutes;
+}
+
+pid_t start_cron()
+{
+    const pid_t cron = fork();
+    if (cron == 0) {
+        execl("/usr/sbin/cron", "cron", "-f", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    return cron;
+}
 
 }  // namespace vorntest

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/types.h>
+
 namespace vorntest {
 
 // What a finished child process left behind.
@@ -35,6 +37,14 @@ void write_file(const std::string& path, const std::string& content, int mode = 
 
 // A fresh directory below /tmp (private to the sandbox).
 std::string make_temp_dir();
+
+// The minute field of the next count minutes after now ("12,13,14"):
+// a crontab line with it is due soon, whichever minute cron reads it in.
+std::string next_minutes(int count);
+
+// Starts the sandbox's cron daemon in the foreground: its pid (the test
+// ends it with SIGTERM), or -1 when it cannot be forked.
+pid_t start_cron();
 
 // The source and build trees of this checkout.
 std::string source_dir();
