@@ -13,9 +13,8 @@
 #   build/vornsandbox bench/restore/ffr_bench.sh [--size MB] [--dir DIR] [--build DIR]
 #
 # --size is the archive's size in MB (default 100, a run of about a minute;
-# 2048 for the full measure: the virtual tape then holds 2 GB in memory and
-# saves its medium file at every close of its device, so give DIR room for
-# twice that). The tree has one file for every 100 KB in directories of
+# 2048 for the full measure: the virtual tape keeps its medium in its file
+# in DIR, so give DIR room for twice the size, the tree and the medium). The tree has one file for every 100 KB in directories of
 # 500; DIR (default /var/tmp/vorn-ffr-bench) holds it, made once for each
 # size and kept, and the virtual tape's medium.
 set -eu
@@ -104,7 +103,7 @@ restore -ffr
 fast=$took fast_read=$read
 restore
 full=$took full_read=$read
-records=$(sed -n 's/^entries //p' "$mount/medium")
+records=$(sed -n 's/^entries *//p' "$mount/medium")
 echo "archive: $size_mb MB, $files files, $records tape records; file: $last"
 printf 'fast restore:        %.3f s, %d records read\n' "$fast" "$fast_read"
 printf 'sequential restore:  %.3f s, %d records read\n' "$full" "$full_read"

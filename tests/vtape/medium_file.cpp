@@ -11,18 +11,31 @@ namespace {
 const char magic[] = "vorn-vtape medium 1";
 }
 
+std::string format_header(const medium_settings& settings, std::uint64_t entries) {
+    char text[160];
+    std::snprintf(text, sizeof text, "%s\nposition %20llu\nblocksize %10u\ncompression %d\nentries %20llu\n",
+                  magic, static_cast<unsigned long long>(settings.position), settings.block_size,
+                  settings.compression ? 1 : 0, static_cast<unsigned long long>(entries));
+    return text;
+}
+
+std::string format_tail(const medium_settings& settings) {
+    std::string text = "reads " + std::to_string(settings.records_read) + "\n";
+    for (const auto& c : settings.commands) text += "cdb " + c + "\n";
+    return text;
+}
+
+std::string entry_line(bool file_mark, std::size_t length) {
+    return file_mark ? "M\n" : "R " + std::to_string(length) + "\n";
+}
+
 std::string format_medium(const medium_state& state) {
-    std::ostringstream out;
-    out << magic << "\nposition " << state.position << "\nblocksize " << state.block_size
-        << "\ncompression " << (state.compression ? 1 : 0) << "\nentries " << state.entries.size()
-        << "\n";
+    std::string text = format_header(state, state.entries.size());
     for (const auto& e : state.entries) {
-        if (e.file_mark) out << "M\n";
-        else out << "R " << e.data.size() << "\n" << e.data << "\n";
+        text += entry_line(e.file_mark, e.data.size());
+        if (!e.file_mark) text += e.data + "\n";
     }
-    out << "reads " << state.records_read << "\n";
-    for (const auto& c : state.commands) out << "cdb " << c << "\n";
-    return out.str();
+    return text + format_tail(state);
 }
 
 bool save_medium(const std::string& path, const medium_state& state) {

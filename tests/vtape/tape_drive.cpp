@@ -6,13 +6,19 @@
 
 namespace vtape {
 
-tape_drive::tape_drive(std::uint64_t capacity, unsigned block_size)
-    : capacity_(capacity), block_size_(block_size) {}
+tape_drive::tape_drive(medium_store& medium, std::uint64_t capacity, unsigned block_size)
+    : medium_(medium), capacity_(capacity), block_size_(block_size) {}
 
-void tape_drive::load(std::vector<tape_entry> entries) {
-    entries_ = std::move(entries);
-    used_ = 0;
-    for (const auto& e : entries_) used_ += e.data.size();
+medium_settings tape_drive::settings() const {
+    medium_settings s;
+    s.position = position_;
+    s.block_size = block_size_;
+    s.compression = compression_;
+    s.records_read = records_read_;
+    return s;
+}
+
+void tape_drive::loaded_new() {
     position_ = 0;
     loaded_ = true;
     moved();
@@ -29,10 +35,7 @@ void tape_drive::moved() {
     wrote_last_ = false;
 }
 
-void tape_drive::truncate_here() {
-    for (std::size_t i = position_; i < entries_.size(); ++i) used_ -= entries_[i].data.size();
-    entries_.resize(position_);
-}
+bool tape_drive::truncate_here() { return medium_.truncate(position_); }
 
 int tape_drive::opened(bool for_writing, bool non_blocking) {
     if (!loaded_ && !non_blocking) return -ENOMEDIUM;
@@ -43,11 +46,7 @@ int tape_drive::opened(bool for_writing, bool non_blocking) {
 }
 
 void tape_drive::closed(bool rewind) {
-    if (loaded_ && wrote_last_) {
-        truncate_here();
-        entries_.push_back(tape_entry{true, {}});
-        ++position_;
-    }
+    if (loaded_ && wrote_last_ && truncate_here() && medium_.append(nullptr, 0, 0, 1)) ++position_;
     wrote_last_ = false;
     if (rewind) {
         position_ = 0;
@@ -66,15 +65,11 @@ long tape_drive::write(const char* data, std::size_t n) {
     // All or nothing: a write that would pass the end of the medium fails
     // as a drive past its early warning does, and leaves the medium as it was.
     std::uint64_t dropped = 0;
-    for (std::size_t i = position_; i < entries_.size(); ++i) dropped += entries_[i].data.size();
-    if (used_ - dropped + n > capacity_) return -ENOSPC;
-    truncate_here();
+    for (std::uint64_t i = position_; i < medium_.size(); ++i) dropped += medium_.length(i);
+    if (medium_.bytes() - dropped + n > capacity_) return -ENOSPC;
     const std::size_t piece = block_size_ != 0 ? block_size_ : n;
-    for (std::size_t off = 0; off < n; off += piece) {
-        entries_.push_back(tape_entry{false, std::string(data + off, piece)});
-        ++position_;
-    }
-    used_ += n;
+    if (!truncate_here() || !medium_.append(data, n, piece)) return -EIO;
+    position_ += n / piece;
     eod_reads_ = 0;
     wrote_last_ = true;
     return static_cast<long>(n);
@@ -85,36 +80,38 @@ long tape_drive::read(std::size_t n, std::string& out) {
     if (!loaded_) return -EIO;
     wrote_last_ = false;
     if (block_size_ != 0) return read_fixed(n, out);
-    if (position_ >= entries_.size()) {
+    if (position_ >= medium_.size()) {
         // The st driver reports end of data once as end of file, then as an error.
         return eod_reads_++ == 0 ? 0 : -EIO;
     }
-    const tape_entry& e = entries_[position_++];
+    const std::uint64_t at = position_++;
     eod_reads_ = 0;
-    if (e.file_mark) return 0;
-    if (e.data.size() > n) return -ENOMEM;  // st: block larger than the read, skipped
-    out = e.data;
+    if (medium_.file_mark(at)) return 0;
+    if (medium_.length(at) > n) return -ENOMEM;  // st: block larger than the read, skipped
+    if (!medium_.read(at, out)) return -EIO;
     ++records_read_;
     return static_cast<long>(out.size());
 }
 
 long tape_drive::read_fixed(std::size_t n, std::string& out) {
     if (n % block_size_ != 0) return -EINVAL;
-    if (position_ >= entries_.size()) return eod_reads_++ == 0 ? 0 : -EIO;
+    if (position_ >= medium_.size()) return eod_reads_++ == 0 ? 0 : -EIO;
     eod_reads_ = 0;
-    if (entries_[position_].file_mark) {
+    if (medium_.file_mark(position_)) {
         ++position_;
         return 0;
     }
     // Whole blocks up to the next file mark, which the next read reports.
-    while (out.size() < n && position_ < entries_.size() && !entries_[position_].file_mark) {
-        const tape_entry& e = entries_[position_];
-        if (e.data.size() != block_size_) {
+    while (out.size() < n && position_ < medium_.size() && !medium_.file_mark(position_)) {
+        if (medium_.length(position_) != block_size_) {
             if (!out.empty()) break;  // the bad block is reported by the next read
             ++position_;
             return -EIO;              // a record of another length: illegal length
         }
-        out += e.data;
+        if (!medium_.read(position_, out)) {
+            if (!out.empty()) break;  // the failing block is reported by the next read
+            return -EIO;
+        }
         ++position_;
         ++records_read_;
     }
@@ -125,12 +122,12 @@ tape_drive::space_stop tape_drive::space_records(long count, long& residual) {
     moved();
     residual = 0;
     for (long i = 0; i < count; ++i) {
-        if (position_ >= entries_.size()) { residual = count - i; return space_stop::end_of_data; }
-        if (entries_[position_++].file_mark) { residual = count - i; return space_stop::file_mark; }
+        if (position_ >= medium_.size()) { residual = count - i; return space_stop::end_of_data; }
+        if (medium_.file_mark(position_++)) { residual = count - i; return space_stop::file_mark; }
     }
     for (long i = 0; i < -count; ++i) {
         if (position_ == 0) { residual = -count - i; return space_stop::beginning; }
-        if (entries_[--position_].file_mark) { residual = -count - i; return space_stop::file_mark; }
+        if (medium_.file_mark(--position_)) { residual = -count - i; return space_stop::file_mark; }
     }
     return space_stop::none;
 }
@@ -141,14 +138,14 @@ tape_drive::space_stop tape_drive::space_marks(long count, long& residual) {
     // Forwards: ends just past the count-th mark; backwards: just before it.
     for (long i = 0; i < count; ++i) {
         while (true) {
-            if (position_ >= entries_.size()) { residual = count - i; return space_stop::end_of_data; }
-            if (entries_[position_++].file_mark) break;
+            if (position_ >= medium_.size()) { residual = count - i; return space_stop::end_of_data; }
+            if (medium_.file_mark(position_++)) break;
         }
     }
     for (long i = 0; i < -count; ++i) {
         while (true) {
             if (position_ == 0) { residual = -count - i; return space_stop::beginning; }
-            if (entries_[--position_].file_mark) break;
+            if (medium_.file_mark(--position_)) break;
         }
     }
     return space_stop::none;
@@ -156,8 +153,8 @@ tape_drive::space_stop tape_drive::space_marks(long count, long& residual) {
 
 int tape_drive::locate(std::uint64_t block) {
     moved();
-    if (block > entries_.size()) {
-        position_ = entries_.size();
+    if (block > medium_.size()) {
+        position_ = medium_.size();
         return -EIO;
     }
     position_ = block;
@@ -178,8 +175,7 @@ int tape_drive::mt_operation(int op, int count) {
     case MTWEOF:
         if (write_protected_) return -EROFS;
         if (count < 0) return -EINVAL;
-        truncate_here();
-        for (int i = 0; i < count; ++i) entries_.push_back(tape_entry{true, {}});
+        if (!truncate_here() || !medium_.append(nullptr, 0, 0, static_cast<unsigned>(count))) return -EIO;
         position_ += static_cast<unsigned>(count);
         moved();
         return 0;
@@ -212,11 +208,11 @@ int tape_drive::mt_operation(int op, int count) {
         return 0;
     case MTEOM:
         moved();
-        position_ = entries_.size();
+        position_ = medium_.size();
         return 0;
     case MTERASE:
         if (write_protected_) return -EROFS;
-        truncate_here();
+        if (!truncate_here()) return -EIO;
         moved();
         return 0;
     case MTSETBLK:
@@ -242,8 +238,8 @@ void tape_drive::get_status(struct mtget& status) const {
     if (loaded_) {
         gstat |= GMT_ONLINE(~0L);
         if (position_ == 0) gstat |= GMT_BOT(~0L);
-        if (position_ > 0 && entries_[position_ - 1].file_mark) gstat |= GMT_EOF(~0L);
-        if (position_ >= entries_.size()) gstat |= GMT_EOD(~0L);
+        if (position_ > 0 && medium_.file_mark(position_ - 1)) gstat |= GMT_EOF(~0L);
+        if (position_ >= medium_.size()) gstat |= GMT_EOD(~0L);
         if (at_early_warning()) gstat |= GMT_EOT(~0L);
         if (write_protected_) gstat |= GMT_WR_PROT(~0L);
     } else {
@@ -253,8 +249,8 @@ void tape_drive::get_status(struct mtget& status) const {
     // File number and block within the file, counted from the start.
     int fileno = 0;
     std::uint64_t file_start = 0;
-    for (std::uint64_t i = 0; i < position_ && i < entries_.size(); ++i) {
-        if (entries_[i].file_mark) {
+    for (std::uint64_t i = 0; i < position_ && i < medium_.size(); ++i) {
+        if (medium_.file_mark(i)) {
             ++fileno;
             file_start = i + 1;
         }

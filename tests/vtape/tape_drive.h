@@ -1,6 +1,8 @@
-// The tape drive of the virtual tape: a medium of records and file marks,
-// a position on it, a block size and a compression switch, with the
-// behaviour of the st driver for reads, writes and MTIOCTOP operations.
+// The tape drive of the virtual tape: a medium of records and file marks
+// (kept in its file by a medium_store), a position on it, a block size and
+// a compression switch, with the behaviour of the st driver for reads,
+// writes and MTIOCTOP operations. A failure of the medium file is an I/O
+// error of the drive.
 #pragma once
 
 #include <cstddef>
@@ -8,15 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "medium_store.h"
+
 struct mtget;
 
 namespace vtape {
-
-// One object on the medium: a record (its bytes) or a file mark.
-struct tape_entry {
-    bool file_mark = false;
-    std::string data;
-};
 
 // Largest record one write() or read() carries through FUSE in one request
 // wherever the caller's buffer lies: the kernel moves at most 256 pages per
@@ -29,7 +27,8 @@ class tape_drive {
 public:
     // capacity: bytes of record data the medium holds (file marks take none).
     // block_size: 0 for variable blocks, else the fixed block length.
-    tape_drive(std::uint64_t capacity, unsigned block_size);
+    // medium: the records and marks, which the drive reads and changes.
+    tape_drive(medium_store& medium, std::uint64_t capacity, unsigned block_size);
 
     // Operations return 0 or a byte count, or -errno on failure.
     long write(const char* data, std::size_t n);
@@ -59,24 +58,24 @@ public:
     bool loaded() const { return loaded_; }
     bool write_protected() const { return write_protected_; }
     void set_write_protected(bool on) { write_protected_ = on; }
-    bool at_early_warning() const { return used_ >= capacity_; }
+    bool at_early_warning() const { return medium_.bytes() >= capacity_; }
     std::uint64_t capacity() const { return capacity_; }
 
     // Records (fixed blocks) handed out by reads since the drive started.
     std::uint64_t records_read() const { return records_read_; }
 
-    const std::vector<tape_entry>& entries() const { return entries_; }
-    void load(std::vector<tape_entry> entries);  // a fresh medium at its start
+    // The drive's state as the medium file holds it beside the entries.
+    medium_settings settings() const;
+    void loaded_new();  // the medium holds another tape: at its start, loaded
 
 private:
-    void truncate_here();    // writing in the middle drops everything after
+    bool truncate_here();    // writing in the middle drops everything after; false: I/O error
     void moved();            // any movement ends end-of-data reads
     long read_fixed(std::size_t n, std::string& out);
 
-    std::vector<tape_entry> entries_;
-    std::uint64_t position_ = 0;  // index into entries_ = logical block address
+    medium_store& medium_;
+    std::uint64_t position_ = 0;  // index into the medium = logical block address
     std::uint64_t capacity_;
-    std::uint64_t used_ = 0;
     unsigned block_size_;
     bool compression_ = false;
     bool loaded_ = true;

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "medium_file.h"
+#include "tape_drive.h"  // max_record
 
 namespace vtape {
 

@@ -30,36 +30,32 @@ constexpr unsigned long sg_io_request = SG_IO;
 
 struct vtape_state {
     vtape_state(const vtape_options& o)
-        : options(o), drive(o.capacity, o.block_size), target(drive, o.identity) {
+        : options(o), drive(medium, o.capacity, o.block_size), target(drive, o.identity) {
         drive.set_write_protected(o.write_protected);
     }
     vtape_options options;
+    medium_store medium;  // the medium file, read and written in place
     tape_drive drive;
     scsi_target target;
     int open_count = 0;
     // Something may have changed what the medium holds since the last save
     // (a write, a control command, a file mark or an erase, by the driver's
-    // request or a SCSI command): only then does a close save the medium
-    // file again, so that reading a large tape does not rewrite it at every
-    // close. (Loading a saved medium takes its entries only.)
+    // request or a SCSI command): only then does a close bring the medium
+    // file's header and tail up to date; the entries are in it already.
+    // (Loading a saved medium takes its entries only.)
     bool changed = true;
 };
 
 vtape_state& state_of(fuse_req_t req) { return *static_cast<vtape_state*>(fuse_req_userdata(req)); }
 
-medium_state snapshot(const vtape_state& s) {
-    medium_state m;
-    m.entries = s.drive.entries();
-    m.position = s.drive.position();
-    m.block_size = s.drive.block_size();
-    m.compression = s.drive.compression();
+medium_settings snapshot(const vtape_state& s) {
+    medium_settings m = s.drive.settings();
     m.commands = s.target.commands();
-    m.records_read = s.drive.records_read();
     return m;
 }
 
 void save(vtape_state& s) {
-    if (!save_medium(s.options.medium_file, snapshot(s)))
+    if (!s.medium.save(snapshot(s)))
         std::fprintf(stderr, "vorn-vtape: cannot save %s\n", s.options.medium_file.c_str());
 }
 
@@ -140,7 +136,8 @@ void op_open(fuse_req_t req, fuse_ino_t ino, fuse_file_info* fi) {
         // Requests are served in the order they come, so this snapshot shows
         // the tape after the release of every device closed before the open.
         if ((fi->flags & O_ACCMODE) != O_RDONLY) return (void)fuse_reply_err(req, EACCES);
-        fi->fh = reinterpret_cast<std::uintptr_t>(new std::string(format_medium(snapshot(s))));
+        fi->fh = s.medium.open_view(snapshot(s));
+        if (fi->fh == 0) return (void)fuse_reply_err(req, EIO);
         fi->direct_io = 1;
         return (void)fuse_reply_open(req, fi);
     }
@@ -164,7 +161,7 @@ void op_open(fuse_req_t req, fuse_ino_t ino, fuse_file_info* fi) {
 void op_release(fuse_req_t req, fuse_ino_t ino, fuse_file_info* fi) {
     vtape_state& s = state_of(req);
     if (ino == medium_ino) {
-        delete reinterpret_cast<std::string*>(fi->fh);
+        s.medium.close_view(fi->fh);
     } else if (ino != root_ino && ino != control_ino) {
         --s.open_count;
         s.drive.closed(ino == rewinding_ino);
@@ -176,9 +173,10 @@ void op_release(fuse_req_t req, fuse_ino_t ino, fuse_file_info* fi) {
 
 void op_read(fuse_req_t req, fuse_ino_t ino, size_t size, off_t off, fuse_file_info* fi) {
     if (ino == medium_ino) {
-        const std::string& text = *reinterpret_cast<std::string*>(fi->fh);
-        const size_t at = std::min<size_t>(static_cast<size_t>(off), text.size());
-        return (void)fuse_reply_buf(req, text.data() + at, std::min(size, text.size() - at));
+        std::string text;
+        const long n = state_of(req).medium.read_view(fi->fh, static_cast<std::uint64_t>(off), size, text);
+        if (n < 0) return (void)fuse_reply_err(req, static_cast<int>(-n));
+        return (void)fuse_reply_buf(req, text.data(), text.size());
     }
     std::string record;
     const long n = state_of(req).drive.read(size, record);
@@ -195,11 +193,10 @@ int control(vtape_state& s, std::string line) {
     const std::string::size_type blank = line.find(' ');
     const std::string word = line.substr(0, blank);
     const std::string path = blank == std::string::npos ? "" : line.substr(blank + 1);
-    if (word == "save" && !path.empty()) return save_medium(path, snapshot(s)) ? 0 : EIO;
+    if (word == "save" && !path.empty()) return s.medium.copy_to(path, snapshot(s)) ? 0 : EIO;
     if (word == "load") {
-        medium_state m;
-        if (!path.empty() && !load_medium(path, m)) return ENOENT;
-        s.drive.load(std::move(m.entries));
+        if (!s.medium.replace(path)) return ENOENT;
+        s.drive.loaded_new();
         return 0;
     }
     return EINVAL;
@@ -349,8 +346,10 @@ void op_flush(fuse_req_t req, fuse_ino_t, fuse_file_info*) { fuse_reply_err(req,
 
 int run_vtape(const vtape_options& options) {
     vtape_state state(options);
-    medium_state loaded;
-    if (load_medium(options.medium_file, loaded)) state.drive.load(std::move(loaded.entries));
+    if (!state.medium.open(options.medium_file)) {
+        std::fprintf(stderr, "vorn-vtape: cannot write %s\n", options.medium_file.c_str());
+        return 1;
+    }
     save(state);
 
     fuse_lowlevel_ops ops;
