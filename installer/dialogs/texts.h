@@ -151,4 +151,35 @@ constexpr const char* bad_mail_targets =
     "The Mail fields may hold only letters, digits, blanks and @ . _ - + = : , /\nRemove the other characters "
     "before saving these properties.";
 
+// The scheduled-job wizard.
+constexpr const char* schedule_wiz_intro =
+    "This wizard will guide you through creating or editing a Vornsafe scheduled (e.g., nightly) backup job.\n"
+    "First, you must select the sequence to which this job will contribute backups.";
+constexpr const char* schedule_wiz_devices_intro =
+    "Now, you must select the resource(s) (devices) this scheduled job will use.\nYou may select a primary "
+    "resource only, a primary and its associated autochanger, or a primary and overflow resource.";
+constexpr const char* schedule_devices_notice =
+    "You are selecting the Destination Resource(s) to use for this Backup / Verify.";
+constexpr const char* schedule_wiz_time = "At what time (24 hour clock) would you like to run this scheduled job?";
+constexpr const char* time_chars = "0123456789:";
+constexpr const char* schedule_wiz_default_time = "23:00";
+constexpr const char* schedule_wiz_time_title = "Scheduled Job Wizard - Select Backup Time";
+constexpr const char* schedule_wiz_days = "Pick which days you'd like to run this scheduled job.";
+constexpr const char* schedule_wiz_days_title = "Scheduled Job Wizard - Select Backup Days";
+constexpr const char* schedule_wiz_name = "Please enter a name for this scheduled job.";
+constexpr const char* schedule_wiz_name_title = "Scheduled Job Wizard - Enter A Name For This Schedule";
+constexpr const char* schedule_wiz_desc = "Please enter a description for this schedule.";
+constexpr const char* schedule_wiz_desc_title = "Scheduled Job Wizard - Enter Description For This Schedule";
+// The days page's states: a blank or a master backup, or one of the three
+// backup types.
+constexpr const char* master_day_states = " ,X Perform Backup";
+constexpr const char* backup_day_states = " ,Master,Differential,Incremental";
+
+// The basic schedule.
+constexpr const char* basic_schedule_id = "%s:schj/simple_job";  // the machine
+constexpr const char* basic_schedule_name = "simple_job";
+constexpr const char* basic_schedule_desc = "Basic Schedule";
+constexpr const char* basic_schedule_sequence = "%s:vsequence/onsite_system";  // the machine
+constexpr const char* basic_schedule_days = "1,2,3,4,5";
+
 }  // namespace dlgmsg

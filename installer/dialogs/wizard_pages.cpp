@@ -20,9 +20,22 @@ int wizard_run::run(const std::function<int()>& open_dialog, const std::function
 {
     const size_t count = pages.size();
     size_t at = 0;
+    bool forwards = true;
     while (at < count) {
         question* page = pages[at];
+        if (enter && !enter(page)) {
+            if (forwards) {
+                ++at;
+            } else if (at == 0) {
+                back_out();
+                return RESULT_PREV;
+            } else {
+                --at;
+            }
+            continue;
+        }
         const int r = page->show();
+        forwards = r != RESULT_PREV;
         if (r == RESULT_EXIT) {
             cancel();
             return RESULT_EXIT;

@@ -12,6 +12,9 @@ struct wizard_run {
     // The wizard's pages in order; the yes/no page among them.
     std::vector<question*> pages;
     yesno_question* view_page = nullptr;
+    // Asked before each page runs: false passes the page over in the
+    // direction the user was going. Unset: every page runs.
+    std::function<bool(question*)> enter;
 
     // Every page "Next", "Prev" and the wizard's Exit label; the first
     // page's Prev and the last page's Next the wizard's own.

@@ -126,6 +126,21 @@ std::vector<std::string> blank_separated_words(const char* text)
     return words;
 }
 
+std::vector<std::string> split_on_char(const char* text, char separator)
+{
+    std::vector<std::string> parts;
+    if (text == nullptr || *text == '\0')
+        return parts;
+    const std::string all = text;
+    for (size_t at = 0;;) {
+        const size_t end = all.find(separator, at);
+        parts.push_back(all.substr(at, end == std::string::npos ? std::string::npos : end - at));
+        if (end == std::string::npos)
+            return parts;
+        at = end + 1;
+    }
+}
+
 bool read_bounded_line(FILE* in, std::string& line, size_t max)
 {
     line.clear();

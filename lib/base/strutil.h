@@ -60,6 +60,10 @@ std::string format_text(const char* format, ...) __attribute__((format(printf, 1
 // for nullptr or a text of blanks only.
 std::vector<std::string> blank_separated_words(const char* text);
 
+// The parts of text between the separators, empty ones kept ("a;;b" gives
+// "a", "", "b"); none for nullptr or an empty text.
+std::vector<std::string> split_on_char(const char* text, char separator);
+
 // Reads the next line of in into line without its newline, keeping its
 // first max characters and dropping the rest of a longer line: false at
 // the end of the input with nothing read.

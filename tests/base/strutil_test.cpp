@@ -58,6 +58,26 @@ TEST(Strutil, BlankSeparatedWords)
         EXPECT_EQ(blank_separated_words(c.text), c.words) << (c.text != nullptr ? c.text : "(null)");
 }
 
+TEST(Strutil, SplitOnCharKeepsEmptyParts)
+{
+    const struct {
+        const char* text;
+        char separator;
+        std::vector<std::string> parts;
+    } cases[] = {
+        {nullptr, ',', {}},
+        {"", ',', {}},
+        {"N,M,M", ',', {"N", "M", "M"}},
+        {"Q,,m", ',', {"Q", "", "m"}},
+        {";;", ';', {"", "", ""}},
+        {"st0;", ';', {"st0", ""}},
+        {"a,b;c", ';', {"a,b", "c"}},
+        {"\xc3\xa9;x", ';', {"\xc3\xa9", "x"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(split_on_char(c.text, c.separator), c.parts) << (c.text != nullptr ? c.text : "(null)");
+}
+
 TEST(Strutil, HolderReadsLinesAndCompares)
 {
     FILE* f = tmpfile();

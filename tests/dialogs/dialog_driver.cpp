@@ -6,6 +6,7 @@
 //   dialog_driver domain_chooser | domain_menu
 //   dialog_driver sequence_chooser | sequence_menu
 //   dialog_driver schedule_chooser | schedule_menu
+//   dialog_driver basic_schedule | select_scheduled_job
 //
 // A chooser offers "[New]" and "[New From Wizard]" and saves nothing; a
 // menu offers both and the delete key and saves what it edits. Once the
@@ -19,6 +20,7 @@
 #include "base/base.h"
 #include "curses/display.h"
 #include "dialogs/notifier_sel.h"
+#include "dialogs/schedule_entry.h"
 #include "dialogs/schedule_sel.h"
 #include "dialogs/setup_question.h"
 #include "dialogs/vdomain_sel.h"
@@ -69,7 +71,8 @@ int installer_main(int argc, char** argv)
 {
     if (argc != 2 && !(argc == 3 && strcmp(argv[1], "resource_menu") == 0)) {
         fprintf(stderr, "usage: dialog_driver select_notifier|domain_chooser|domain_menu|sequence_chooser|"
-                        "sequence_menu|schedule_chooser|schedule_menu|resource_menu [machine]\n");
+                        "sequence_menu|schedule_chooser|schedule_menu|basic_schedule|"
+                        "select_scheduled_job|resource_menu [machine]\n");
         return 2;
     }
     const std::string which = argv[1];
@@ -80,6 +83,10 @@ int installer_main(int argc, char** argv)
     int result;
     if (which == "select_notifier")
         result = select_notifier(nullptr);
+    else if (which == "basic_schedule")
+        result = edit_basic_schedule(nullptr);
+    else if (which == "select_scheduled_job")
+        result = select_scheduled_job(nullptr);
     else if (which == "resource_menu")
         result = run_resource_menu(argc == 3 ? argv[2] : nullptr, &held);
     else if (which.rfind("domain_", 0) == 0)

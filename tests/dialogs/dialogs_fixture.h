@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "base/base.h"
 #include "local_records.h"
 #include "page_display.h"
+#include "resource/resource.h"
 #include "testsupport.h"
 #include "toolkit/tlw.h"
 #include "widgets/button.h"
@@ -53,6 +55,18 @@ protected:
         return vorntest::sh(std::string("cd ") + vorntest::USER_RECORDS +
                             " && for f in $(find . -type f | sort); do echo \"== $f\"; cat \"$f\"; done")
             .out;
+    }
+
+    static std::string crontab() { return vorntest::sh("crontab -l 2>/dev/null").out; }
+    // The crontab lines of the schedule entry of that name.
+    static int lines_naming(const std::string& name)
+    {
+        const std::string tab = crontab();
+        int n = 0;
+        for (size_t at = tab.find(":schent/" + name + " "); at != std::string::npos;
+             at = tab.find(":schent/" + name + " ", at + 1))
+            ++n;
+        return n;
     }
 
     void keys(std::initializer_list<int32_t> k) { display.script(k); }
@@ -104,6 +118,31 @@ protected:
         if (b == nullptr)
             return "(no button)";
         return b->is_shown() ? b->get_label() : "(hidden)";
+    }
+    // Enter on a widget of the shown window of unit.
+    void press(const char* unit, int id)
+    {
+        kTLW* w = window(unit);
+        ASSERT_NE(w, nullptr) << unit;
+        kwidget* target = uitest::find_widget(w, id);
+        ASSERT_NE(target, nullptr) << id;
+        w->set_focus(target);
+        keys({RET});
+    }
+    // A resource of this machine saved through the resource manager, filled
+    // by fill beyond its name, description and device node.
+    static resource* saved(const std::string& name, int type, const std::function<void(resource*)>& fill)
+    {
+        resource* r = resource::get_resource(host() + ":" + resource_type_word(type) + "!" + name);
+        r->set_rtype(type);
+        r->set_name(name.c_str());
+        r->set_desc("a device");
+        if (type != RTYPE_CHANGER)
+            r->set_dnode("/dev/d0");
+        fill(r);
+        EXPECT_EQ(r->save(), 0) << name;
+        r->recache_resource();
+        return r;
     }
     // The texts of a list's items in order.
     static std::vector<std::string> items(listbox* list)

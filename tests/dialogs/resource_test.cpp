@@ -37,16 +37,6 @@ protected:
         };
     }
     size_t steps_done() const { return next_step_; }
-    // Enter on a widget of the shown window of unit.
-    void press(const char* unit, int id)
-    {
-        kTLW* w = window(unit);
-        ASSERT_NE(w, nullptr) << unit;
-        kwidget* target = uitest::find_widget(w, id);
-        ASSERT_NE(target, nullptr) << id;
-        w->set_focus(target);
-        keys({RET});
-    }
     // A value of a stored resource, "(unset)" when the file has none.
     static std::string value(const std::string& name, const std::string& key)
     {
@@ -65,19 +55,6 @@ protected:
     static bool stored_resource(const std::string& name)
     {
         return vorntest::sh("test -f '" + STORE + name + "'").status == 0;
-    }
-    static resource* saved(const std::string& name, int type, const std::function<void(resource*)>& fill)
-    {
-        resource* r = resource::get_resource(host() + ":" + resource_type_word(type) + "!" + name);
-        r->set_rtype(type);
-        r->set_name(name.c_str());
-        r->set_desc("a device");
-        if (type != RTYPE_CHANGER)
-            r->set_dnode("/dev/d0");
-        fill(r);
-        EXPECT_EQ(r->save(), 0) << name;
-        r->recache_resource();
-        return r;
     }
 
 private:

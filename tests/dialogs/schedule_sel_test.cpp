@@ -44,16 +44,6 @@ protected:
         vorntest::sh("crontab -r 2>/dev/null");
         DialogTest::TearDown();
     }
-    static std::string crontab() { return vorntest::sh("crontab -l 2>/dev/null").out; }
-    static int lines_naming(const std::string& name)
-    {
-        const std::string tab = crontab();
-        int n = 0;
-        for (size_t at = tab.find(":schent/" + name + " "); at != std::string::npos;
-             at = tab.find(":schent/" + name + " ", at + 1))
-            ++n;
-        return n;
-    }
     // While the list waits the probe makes the entry whose text starts
     // with wanted its current one and notes the texts.
     void steer()
@@ -81,11 +71,13 @@ TEST_F(ScheduleSelectionTest, OnlyStoredNamedSchedulesOtherThanVolutionAreListed
     keys({RET});
     EXPECT_EQ(chooser.show(), 400);
     ASSERT_EQ(lists.size(), 1u);
-    std::vector<std::string> shown = lists[0];
+    ASSERT_EQ(lists[0].size(), 4u);
+    std::vector<std::string> shown(lists[0].begin(), lists[0].begin() + 2);
     std::sort(shown.begin(), shown.end());
-    ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(shown[0].rfind("nightly: ", 0), 0u) << shown[0];
     EXPECT_EQ(shown[1].rfind("weekly: ", 0), 0u) << shown[1];
+    EXPECT_EQ(lists[0][2], "[New]");
+    EXPECT_EQ(lists[0][3], "[New From Wizard]");
     scheduledjob* chosen = chooser.take_selected();
     ASSERT_NE(chosen, nullptr);
     EXPECT_STREQ(chosen->get_value(pconfig::KEY_NAME), "weekly");
@@ -116,6 +108,36 @@ TEST_F(ScheduleSelectionTest, TheDeleteKeyRemovesTheSchedulesRecordsAndCrontabLi
         EXPECT_FALSE(vorntest::sh("test -e '" + file_of(gone) + "'").status == 0) << gone;
     EXPECT_TRUE(vorntest::sh("test -e '" + file_of("vjob/weekly_master") + "'").status == 0);
     EXPECT_TRUE(vorntest::sh("test -e '" + file_of("schj/volution") + "'").status == 0);
+}
+
+TEST_F(ScheduleSelectionTest, ANewScheduleFromTheWizardGetsNewEntriesInItsListsAndItsCancelEndsTheSelection)
+{
+    const std::string before = all_records(), tab = crontab();
+    scheduledjob_sel menu(pcui_question::LIST_NEW | pcui_question::LIST_WIZARD | pcui_question::LIST_DELETE, 2, "Next",
+                          "Prev", "Cancel", pcui_question::FLAG_EDIT_MENU);
+    display.probe = [this] {
+        if (display.keys_left() != 0)
+            return;
+        if (window("infoquestion") != nullptr) {
+            press("infoquestion", RESULT_NEXT);
+            return;
+        }
+        listbox* list = window(LIST) != nullptr ? widget<listbox>(LIST, 400) : nullptr;
+        ASSERT_NE(list, nullptr);
+        lists.push_back(items(list));
+        if (lists.size() == 1) {
+            list->set_current(list->item(list->get_count() - 1));  // [New From Wizard]
+            keys({RET});
+        } else {
+            press(LIST, RESULT_EXIT);  // the wizard's sequence list
+        }
+    };
+    EXPECT_EQ(menu.show(), 402);
+    ASSERT_EQ(lists.size(), 2u);
+    EXPECT_EQ(lists[1], (std::vector<std::string>{"[New]", "[New From Wizard]"}));
+    EXPECT_EQ(menu.take_selected(), nullptr);
+    EXPECT_EQ(all_records(), before);
+    EXPECT_EQ(crontab(), tab);
 }
 
 }  // namespace
