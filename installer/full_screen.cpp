@@ -1,12 +1,15 @@
 // The full-screen face of the installer: the main window, the information
-// pages of the toolkit, the wait notice and the binary-set chooser, on the
-// curses display.
+// and yes/no pages and message boxes of the toolkit, the wait notice, the
+// binary-set chooser and the changer association, on the curses display.
 #include <memory>
 
 #include "curses/display.h"
+#include "dialogs/auto_assoc.h"
 #include "install_ui.h"
 #include "messages.h"
 #include "pages/infoquestion.h"
+#include "pages/msgbox.h"
+#include "pages/yesno_question.h"
 #include "toolkit/display.h"
 #include "toolkit/tlw.h"
 #include "toolkit/toolkit.h"
@@ -99,6 +102,55 @@ public:
         chooser_->hide();
         repaint();
         return list_->get_current_id() - 1;
+    }
+
+    int yesno_page(const std::string& text, const std::string& accept, const std::string& decline,
+                   const std::string& next, const std::string& prev, const std::string& exit,
+                   int& answer) override
+    {
+        yesno_question page(text.c_str(), accept.c_str(), decline.c_str(), next.c_str(), prev.c_str(),
+                            exit.c_str());
+        page.set_answer(answer);
+        const int result = page.show();
+        answer = page.get_answer();
+        repaint();
+        return result;
+    }
+
+    void message_box(const std::string& text) override
+    {
+        show_message("%s", text.c_str());
+        repaint();
+    }
+
+    void busy_message(const std::string& text) override { show_busy_message(text.c_str()); }
+
+    void close_busy() override
+    {
+        show_busy_message(nullptr);
+        repaint();
+    }
+
+    void show_autodetect_labels(bool shown) override
+    {
+        for (label* each : {wait_.get(), autodetect_.get()}) {
+            if (each == nullptr)
+                continue;
+            if (shown)
+                each->show();
+            else
+                each->hide();
+        }
+        repaint();
+    }
+
+    int changer_association_page() override
+    {
+        auto_assoc page;
+        page.set_flags(1);
+        const int result = page.show();
+        repaint();
+        return result;
     }
 
     void shutdown() override { k_display.current->shutdown(); }

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "config/pcid_mgr.h"
+#include "install_config.h"
 #include "install_ui.h"
 #include "installer.h"
 #include "messages.h"
@@ -66,17 +67,39 @@ void run_install_steps(install_state& state)
         if (state.abort != 0)
             return;
     }
-    // The host name itself is asked by a step still to come; a stage-2 run
-    // goes on with the merge stage.
-    if (state.step_host_name != 0 && (state.stage2 != 0 || state.host_changed != 0)) {
-        if (state.ui != nullptr)
-            state.ui->shutdown();
-        maybe_write_ii(state);
-        rerun_installer(state, "-install");
+    if (state.step_host_name != 0) {
+        if (set_host_name(state) == PAGE_EXIT) {
+            state.exit_status = INSTALL_USER_EXIT;
+            state.abort = 1;
+            return;
+        }
+        if (state.very_terse != 0 && state.same_series == 0) {
+            install_menu_wrapper(state);
+            fputs(msg::VERY_TERSE_NOTICE, stdout);
+            return;
+        }
+        if (state.stage2 != 0 || state.host_changed != 0) {
+            if (state.ui != nullptr)
+                state.ui->shutdown();
+            maybe_write_ii(state);
+            rerun_installer(state, "-install");
+        }
     }
     the_pcid_mgr();
     load_install_info(state);
     clear_update_found();
+    if (state.step_autodetect != 0) {
+        if (!run_autodetect_step(state))
+            return;
+    }
+    if (state.step_schedules != 0) {
+        if (!run_schedules_step(state))
+            return;
+    }
+    if (state.step_virtual_check != 0) {
+        if (!run_virtual_check(state))
+            return;
+    }
     show_closing_page(state);
     sync();
 }

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+class autodetector;
+
 // Results of a page: the button that ended it.
 enum page_result : int { PAGE_NEXT = 400, PAGE_PREV = 401, PAGE_EXIT = 402 };
 
@@ -36,6 +38,38 @@ public:
         (void)name;
         return PAGE_EXIT;
     }
+    // A yes/no page: the text above two radio boxes, accept first. answer
+    // is the preset (nonzero: accept) and receives the choice, whatever
+    // button ended the page. Returns the page result.
+    virtual int yesno_page(const std::string& text, const std::string& accept, const std::string& decline,
+                           const std::string& next, const std::string& prev, const std::string& exit,
+                           int& answer) = 0;
+    // A modal message box with an " Ok " button; returns once it is closed.
+    virtual void message_box(const std::string& text) = 0;
+    // The status box shows text (or replaces the text shown) and stays up
+    // while work goes on; close_busy takes it away and redraws.
+    virtual void busy_message(const std::string& text) = 0;
+    virtual void close_busy() = 0;
+    // Shows or hides the main window's wait and autodetect labels and
+    // redraws it.
+    virtual void show_autodetect_labels(bool shown) = 0;
+    // The autodetect page for the detector (scan, a resource page per
+    // device, save): 400 or 402. was_run receives 1 when the user chose to
+    // scan, whatever the later pages returned.
+    // A face without that page skips it (400, was_run 0).
+    virtual int autodetect_page(autodetector& detector, int& was_run)
+    {
+        (void)detector;
+        was_run = 0;
+        return PAGE_NEXT;
+    }
+    // The changer association of all changers of the local machine; 400
+    // at once when no changer element is left without a drive. Returns
+    // the page result.
+    virtual int changer_association_page() = 0;
+    // The basic schedule of the local machine: the dialog's result (401
+    // Prev; Cancel counts as 400). A face without that dialog answers 400.
+    virtual int basic_schedule() { return PAGE_NEXT; }
     // Restores the terminal.
     virtual void shutdown() = 0;
 };

@@ -102,6 +102,20 @@ void parse_install_options(install_state& state, int argc, char** argv);
 void run_install_steps(install_state& state);
 void show_welcome_page(install_state& state);
 void show_root_required(install_state& state);
+// The steps after the host name; each may set abort and exit_status and
+// returns false when the sequence ends there.
+// Devices detected and saved, changers associated with their drives.
+bool run_autodetect_step(install_state& state);
+// Legacy schedules converted, mail-server backups, the offer to schedule
+// unattended backups, the Volution job.
+bool run_schedules_step(install_state& state);
+// The offer to start the virtual (sparse) file finder in the background.
+bool run_virtual_check(install_state& state);
+// Starts program detached: a child that changes to "/", closes
+// descriptors 3 to 254, leads a session of its own and executes program
+// without arguments (status 44 when that fails). Not waited for: the
+// child's pid, or -1 when it could not be forked.
+int start_detached(const std::string& program);
 
 // --- Install operations ---
 
@@ -143,6 +157,8 @@ void mark_autodetect_done();
 // AUCHK_UPD_FOUND of the update-check record to "NO" when it is true.
 void clear_update_found();
 void touch_machine_vars();
+// Stores name = value in the local machine variables.
+void set_machine_setting(const char* name, const char* value);
 void set_using_ssh(int flag);
 
 // --- Small operations ---

@@ -89,12 +89,17 @@ void touch_machine_vars()
     pconfig::free_pconfig(local_vars());
 }
 
-void set_using_ssh(int flag)
+void set_machine_setting(const char* name, const char* value)
 {
     vorn_vars* vars = local_vars();
-    vars->set_value("USING_SSH", flag != 0 ? "YES" : "NO");
+    vars->set_value(name, value);
     vars->save();
     pconfig::free_pconfig(vars);
+}
+
+void set_using_ssh(int flag)
+{
+    set_machine_setting("USING_SSH", flag != 0 ? "YES" : "NO");
 }
 
 void write_installed_marker()

@@ -34,6 +34,77 @@ const char* const CLOSING_PAGE =
     "``vornmenu''.  If you have virtual files, please list them /etc/vorn.virtual.  If you want to "
     "back up raw data partitions, list them in /etc/vorn.raw.\n\n"
     "\\cThanks for using Quelmark Vornsafe!";
+const char* const VERY_TERSE_NOTICE =
+    "To continue installation, run: ``vornmenu'' for interactive setup, or use\n"
+    "``/usr/lib/vorn/bin/vorn.install -terse -host backup1.example.com'\n"
+    "for minimal setup.\n\n"
+    "Using -terse will *not* configure any devices, scheduled backups, etc.\n"
+    "automatically; you must use vornmenu or vorn.install to do this manually\n"
+    "or use vorn.cfgmgr to import a Vornsafe configuration.  See the manual\n"
+    "for more information about these programs.\n";
+
+const char* const AUTODETECT_NOT_REQUIRED = "Autodetection Not Required, Skipped.\n";
+const char* const AUTODETECT_RECOMMENDED =
+    "Autodetection Recommended, Install with -autodetect_ok or   Run vorn.autodetect .\n";
+const char* const AUTODETECT_SKIPPED = "Autodetection skipped, use vornmenu:Admin:Autodetect Devices";
+const char* const AUTODETECTING = "Autodetecting resources...\n";
+const char* const NO_DEVICES_DETECTED = "No (new) devices detected\n";
+const char* const NO_MEDIA_TERSE =
+    "WARNING: no media detected in %s.  Default values may be substituted for\ncorrect ones.\n";
+const char* const DETECTED_RESOURCE = "Detected resource: %s as %s\n";
+const char* const UNKNOWN_DEVICE = "(unknown)";
+const char* const ASSOCIATE_WARNING =
+    "WARNING: run vornmenu:Admin:Define Resources to associate tape drives and\nautochangers.\n";
+const char* const FIRST_DRIVE_ELEMENT = "dt0";
+
+const char* const CHECKING_LEGACY = "Checking for Legacy Schedules";
+const char* const LEGACY_FAILED_PAGE =
+    "An error has occured while translating schedules from a previous version of Vornsafe.";
+const char* const LEGACY_FAILED_TERSE = "Unable to translate existing schedules.\nAborting Installation.\n";
+const char* const LEGACY_UPDATED =
+    "%d legacy schedules from a previous version of Vornsafe have been updated for use in 01.02.04.\n";
+const char* const LEGACY_USES_ONE = "It uses ";
+const char* const LEGACY_USES_MANY = "One or more of these use ";
+const char* const LEGACY_AUTOLOADER =
+    "an autoloader.  You must check to be sure the appropriate media will be loaded each night.\n";
+const char* const LEGACY_BOOTABLE =
+    "If you want to make Bootable Backup Tapes,you will need to re-enable them per schedule (use "
+    "vornmenu:Schedule:Basic (or Advanced) Schedule, then select the Notify/Advanced button).\n";
+const char* const LEGACY_CONVERTED_TERSE = "%d legacy schedules converted.\n";
+const char* const LEGACY_REVIEW_CHANGER = "You must review the autochanger configuration of these schedules.\n";
+const char* const CHECKING_ADVANCED = "Checking for Advanced Schedules";
+const char* const SCHEDULE_OFFER =
+    "\\cUnattended Backup Scheduling\n\n"
+    "Vornsafe can perform UNATTENDED (scheduled) backups.  Would you like to schedule these now?  This is "
+    "highly recommended.\n\n"
+    "Scheduling here runs vorn.cronset - see manual for additional information.";
+const char* const SCHEDULE_NOW = "Schedule A Backup Now";
+const char* const SCHEDULE_NOT_NOW = "Do NOT Schedule A Backup Now";
+const char* const SCHEDULE_LATER =
+    "To setup or change the UNATTENDED backup type, please run ``vornmenu'' and select Schedule:Basic "
+    "Schedule, or simply run ``vorn.cronset'' from the command line.";
+const char* const SCHEDULE_TERSE =
+    "\nTo setup, change, or review the UNATTENDED backup configuration, please\n"
+    "run ``vornmenu'' or ``vorn.cronset'' after installation completes.\n";
+
+const char* const VIRTUAL_TERSE =
+    "\nIf you have virtual (sometimes called sparse) files, you should list\n"
+    "their filenames in the file ``/etc/vorn.virtual'' if you have not already\n"
+    "done so.  If you do not have virtual files, no action is required.\n";
+const char* const VIRTUAL_PAGE =
+    "\\cVirtual File Check\n\n"
+    "If you use any applications (such as databases) which create virtual (sparse) files, Vornsafe must be "
+    "told to back them up specially.  A BACKGROUND check can be started to scan for virtual files now, and "
+    "e-mail ``root'' when complete.\n\n"
+    "This check can impact system performance while it is running.";
+const char* const VIRTUAL_STARTED =
+    "The virtual file check has been started.  When complete, ``root'' will receive email.\n\n"
+    "It is a good idea to review the file /etc/vorn.virtual once the check has completed.\n\n"
+    "Backups run before the check is done will still work, but some virtual files may be backed up as "
+    "non-virtual.";
+const char* const VIRTUAL_SKIPPED =
+    "If you wish to start the virtual file check later, run /usr/lib/vorn/bin/vorn.vfind .  You can also edit "
+    "the file /etc/vorn.virtual to add files yourself.";
 
 const char* const RUNNING = "running: '%s'\n";
 const char* const CHECKING_OLD_VERSIONS = "Checking for old versions of Vornsafe...\n";

@@ -24,6 +24,40 @@ extern const char* const ROOT_REQUIRED_TERSE;
 extern const char* const ROOT_REQUIRED_PAGE;
 extern const char* const CLOSING_TERSE;
 extern const char* const CLOSING_PAGE;
+extern const char* const VERY_TERSE_NOTICE;
+// Autodetection step.
+extern const char* const AUTODETECT_NOT_REQUIRED;
+extern const char* const AUTODETECT_RECOMMENDED;
+extern const char* const AUTODETECT_SKIPPED;
+extern const char* const AUTODETECTING;
+extern const char* const NO_DEVICES_DETECTED;
+extern const char* const NO_MEDIA_TERSE;     // device name
+extern const char* const DETECTED_RESOURCE;  // device name, resource name
+extern const char* const UNKNOWN_DEVICE;
+extern const char* const ASSOCIATE_WARNING;
+extern const char* const FIRST_DRIVE_ELEMENT;
+// Schedules step.
+extern const char* const CHECKING_LEGACY;
+extern const char* const LEGACY_FAILED_PAGE;
+extern const char* const LEGACY_FAILED_TERSE;
+extern const char* const LEGACY_UPDATED;        // count
+extern const char* const LEGACY_USES_ONE;
+extern const char* const LEGACY_USES_MANY;
+extern const char* const LEGACY_AUTOLOADER;
+extern const char* const LEGACY_BOOTABLE;
+extern const char* const LEGACY_CONVERTED_TERSE;  // count
+extern const char* const LEGACY_REVIEW_CHANGER;
+extern const char* const CHECKING_ADVANCED;
+extern const char* const SCHEDULE_OFFER;
+extern const char* const SCHEDULE_NOW;
+extern const char* const SCHEDULE_NOT_NOW;
+extern const char* const SCHEDULE_LATER;
+extern const char* const SCHEDULE_TERSE;
+// Virtual-file check.
+extern const char* const VIRTUAL_TERSE;
+extern const char* const VIRTUAL_PAGE;
+extern const char* const VIRTUAL_STARTED;
+extern const char* const VIRTUAL_SKIPPED;
 
 // Install operations.
 extern const char* const RUNNING;  // command

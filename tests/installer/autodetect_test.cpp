@@ -16,20 +16,10 @@ namespace {
 
 using installer_test::in_child;
 
-const std::string DEVICES = "/etc/vorntest/devices/";
-
-std::string fixture_path(const std::string& node) {
-    std::string out;
-    for (char c : node) out += c == '/' ? std::string("%2F") : std::string(1, c);
-    return DEVICES + out;
-}
-
-// A device node that exists and a fixture that answers for it.
-void device(const std::string& node, const std::string& fixture) {
-    vorntest::sh("mkdir -p " + DEVICES + " && touch " + node);
-    vorntest::write_file(fixture_path(node), fixture);
-}
-std::string device_log(const std::string& node) { return vorntest::read_file(fixture_path(node) + ".log"); }
+using installer_test::DEVICES;
+using installer_test::device;
+using installer_test::device_log;
+using installer_test::fixture_path;
 
 std::string text(const char* v) { return v ? v : "(null)"; }
 

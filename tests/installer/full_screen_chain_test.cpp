@@ -1,7 +1,8 @@
 // The installer chain in a real terminal: a distribution archive of the
 // stage tree installed by "vorn.install -stage2 ARCHIVE" without -terse,
-// through tmux: the welcome page, the binary-set list and the closing page
-// on the screen; then the records, the marker and vorn.cfg in place.
+// through tmux: the welcome page, the binary-set list, the scheduling offer
+// declined, the virtual-file check skipped and the closing page on the
+// screen; then the records, the marker and vorn.cfg in place.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -53,6 +54,16 @@ TEST_F(FullScreenChain, WelcomeBinarySetAndClosingPagesThenTheInstalledFiles)
     ASSERT_TRUE(shows(tmux, "Which binaries?"));
     EXPECT_NE(tmux.screen().find("Large-file binaries"), std::string::npos) << tmux.screen();
     tmux.send_keys({"Down", "Enter"});
+    // No backups scheduled now, no virtual-file check.
+    ASSERT_TRUE(shows(tmux, "Unattended Backup Scheduling"));
+    tmux.send_keys({"Down", "Enter"});
+    ASSERT_TRUE(shows(tmux, "To setup or change the UNATTENDED backup"));
+    tmux.send_keys({"Enter"});
+    ASSERT_TRUE(shows(tmux, "Virtual File Check"));
+    EXPECT_NE(tmux.screen().find("[Skip]"), std::string::npos) << tmux.screen();
+    tmux.send_keys({"Enter"});
+    ASSERT_TRUE(shows(tmux, "If you wish to start the virtual file"));
+    tmux.send_keys({"Enter"});
     ASSERT_TRUE(shows(tmux, "Installation / Setup Complete"));
     tmux.send_keys({"Enter"});
     ASSERT_TRUE(shows(tmux, "[exit 0]"));

@@ -15,8 +15,9 @@
 
 namespace installer_test {
 
-// Answers each page with the next result of its script (PAGE_NEXT when
-// the script is used up) and keeps what was shown.
+// Answers each page (information and yes/no pages alike) with the next
+// result of its script (PAGE_NEXT when the script is used up) and keeps
+// what was shown; the other screens answer from their own fields.
 class scripted_ui : public install_ui {
 public:
     std::deque<int> page_answers;
@@ -26,18 +27,63 @@ public:
     std::string list_question;
     std::vector<std::string> list_items;
     int waits = 0, shutdowns = 0, main_windows = 0;
+    std::deque<int> yesno_answers;  // each yes/no page's choice; its preset once used up
+    std::vector<std::string> messages, busy_texts;
+    int busy_closed = 0, labels_shown = 0, labels_hidden = 0;
+    int autodetect_result = PAGE_NEXT, autodetect_was_run = 0, autodetect_pages = 0;
+    int assoc_result = PAGE_NEXT, assoc_pages = 0;
+    std::deque<int> schedule_results;  // of each basic schedule opened (PAGE_NEXT once used up)
+    int schedules_opened = 0;
 
     void show_main_window() override { ++main_windows; }
     int info_page(const std::string& text, const std::string& next, const std::string& prev,
                   const std::string& exit) override
     {
         pages.push_back(text);
+        return info_page_result(next, prev, exit);
+    }
+    int info_page_result(const std::string& next, const std::string& prev, const std::string& exit)
+    {
         buttons.push_back({next, prev, exit});
         if (page_answers.empty())
             return PAGE_NEXT;
         const int answer = page_answers.front();
         page_answers.pop_front();
         return answer;
+    }
+    int yesno_page(const std::string& text, const std::string& accept, const std::string& decline,
+                   const std::string& next, const std::string& prev, const std::string& exit, int& answer) override
+    {
+        pages.push_back(text + "\n[" + accept + "|" + decline + "]");
+        if (!yesno_answers.empty()) {
+            answer = yesno_answers.front();
+            yesno_answers.pop_front();
+        }
+        return info_page_result(next, prev, exit);
+    }
+    void message_box(const std::string& text) override { messages.push_back(text); }
+    void busy_message(const std::string& text) override { busy_texts.push_back(text); }
+    void close_busy() override { ++busy_closed; }
+    void show_autodetect_labels(bool shown) override { ++(shown ? labels_shown : labels_hidden); }
+    int autodetect_page(autodetector&, int& was_run) override
+    {
+        ++autodetect_pages;
+        was_run = autodetect_was_run;
+        return autodetect_result;
+    }
+    int changer_association_page() override
+    {
+        ++assoc_pages;
+        return assoc_result;
+    }
+    int basic_schedule() override
+    {
+        ++schedules_opened;
+        if (schedule_results.empty())
+            return PAGE_NEXT;
+        const int result = schedule_results.front();
+        schedule_results.pop_front();
+        return result;
     }
     void show_wait() override { ++waits; }
     int choose_from_list(const std::string& question, const std::vector<std::string>& items) override
@@ -77,6 +123,31 @@ inline std::string record_value(const std::string& file, const std::string& name
     if (at == std::string::npos)
         return "(unset)";
     return r.out.substr(at + lead.size(), r.out.find('\n', at) - at - lead.size());
+}
+
+// Devices of the tape and query utility stand-ins: a node made in the
+// sandbox's own /dev and a fixture file that answers for it (or for a
+// resource name).
+inline const std::string DEVICES = "/etc/vorntest/devices/";
+
+inline std::string fixture_path(const std::string& name)
+{
+    std::string out;
+    for (char c : name)
+        out += c == '/' ? std::string("%2F") : std::string(1, c);
+    return DEVICES + out;
+}
+
+inline void device(const std::string& node, const std::string& fixture)
+{
+    vorntest::sh("mkdir -p " + DEVICES + " && touch " + node);
+    vorntest::write_file(fixture_path(node), fixture);
+}
+
+// What the stand-ins were asked about the device or resource.
+inline std::string device_log(const std::string& name)
+{
+    return vorntest::read_file(fixture_path(name) + ".log");
 }
 
 }  // namespace installer_test

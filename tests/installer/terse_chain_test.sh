@@ -56,7 +56,7 @@ EOF
 
 mkdir -p "$work/elsewhere"
 cd "$work/elsewhere" || exit 1
-/usr/lib/vorn/bin/vorn.install -terse -stage2 -rpm -ossfx osr507 "$work/dist.tar" > "$work/out" 2> "$work/err"
+/usr/lib/vorn/bin/vorn.install -terse -stage2 -rpm -ossfx osr507 -host alpha.vorntest "$work/dist.tar" > "$work/out" 2> "$work/err"
 status=$?
 check "the chain ends with 0 (got $status)" test "$status" -eq 0
 check "three stages ran" test "$(grep -c 'Re-Running Installation System To Finish Install!' "$work/err")" -eq 2
@@ -91,7 +91,7 @@ check "menu program in place" test "$(stat -c %s /usr/lib/vorn/bin/vornmenu)" -g
 # A second installation of the same release is an upgrade and writes the
 # same bootstrap configuration.
 cp /usr/lib/vorn/bin/vorn.cfg "$work/first.cfg"
-/usr/lib/vorn/bin/vorn.install -terse -stage2 -rpm "$work/dist.tar" > "$work/out2" 2> "$work/err2"
+/usr/lib/vorn/bin/vorn.install -terse -stage2 -rpm -host alpha.vorntest "$work/dist.tar" > "$work/out2" 2> "$work/err2"
 status=$?
 check "second installation ends with 0 (got $status)" test "$status" -eq 0
 check "second installation is an upgrade" has "$work/out2" "Installation of Vornsafe 01.02.04 files proceeding..."
