@@ -5,8 +5,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 
+#include "base/base.h"
+#include "base/shellquote.h"
 #include "resource/resource.h"
+#include "resource/utility.h"
 
 namespace vorn_outside {
 
@@ -19,13 +23,23 @@ bool medium_node(const std::string& word, std::string& node, std::string& why) {
         why = "the medium '" + word + "' lies on another machine";
         return false;
     }
-    resource* r = resource::get_resource(word);
-    const char* dnode = r != nullptr && r->exists() ? r->get_dnode() : nullptr;
-    if (dnode == nullptr || *dnode == '\0') {
+    // The resource manager of this machine describes the resource; only
+    // the base configuration (where the suite's programs are) is read for
+    // it, not the machine records a full resource lookup loads.
+    init_base_config();
+    const std::string::size_type bang = word.find('!');
+    const std::string name = bang == std::string::npos ? word : word.substr(bang + 1);
+    const utility_reply reply = run_utility(
+        nullptr, shell_word(base_cfg.VORNBIN + "/vorn.resmgr") + " -terse " + shell_word(name), true);
+    std::string version, retcode, type;
+    const bool known = reply.started && reply.get("VM_VERSION", version) && version == "1" &&
+                       reply.get("VM_RETCODE", retcode) && !retcode.empty() &&
+                       std::strtol(retcode.c_str(), nullptr, 10) == 0 && reply.get("VM_RTYPE", type) &&
+                       resource_type_of_word(type) != 0;
+    if (!known || !reply.get("VM_DNODE", node) || node.empty()) {
         why = "no device node for the resource '" + word + "'";
         return false;
     }
-    node = dnode;
     return true;
 }
 

@@ -97,3 +97,38 @@ TEST_F(FastRestore, WithoutAUsableCatalogTheWholeTapeIsRead) {
         EXPECT_EQ(restored(WANTED[2]).substr(0, 10), "file 9999\n");
     }
 }
+
+// The reader finds the medium it is given as the pipeline names it: a
+// path, or a resource of this machine whose device node the resource
+// manager knows (here a disk file of four blocks).
+TEST(FastRestoreReader, FindsTheMediumByPathOrResourceName) {
+    set_up_machine();
+    std::string disk;
+    for (char c : std::string("abcd")) disk += std::string(512, c);
+    write_file("/tmp/disk", disk);
+    devtest::register_resource("tape", "vt9", {"-dnode", "/tmp/disk", "-nrnode", "/tmp/disk", "-tblk", "0"});
+    write_file("/tmp/blocks", "512 1\n1 0 2 0\n");
+    const struct {
+        const char* medium;
+        int status;
+        const char* error;  // empty: block 1 and the end of the archive
+    } cases[] = {
+        {"/tmp/disk", 0, ""},
+        {"vt9", 0, ""},
+        {"tape!vt9", 0, ""},
+        {"vt8", 2, "no device node for the resource 'vt8'"},
+        {"beta:vt9", 2, "the medium 'beta:vt9' lies on another machine"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.medium);
+        const run_result r = run({"/usr/lib/vorn/bin/vorn.ffr", "-J", "/tmp/blocks", "-f", c.medium, "-b", "1"});
+        EXPECT_EQ(r.status, c.status) << r.err;
+        if (c.status != 0) {
+            EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
+            EXPECT_EQ(r.out, "");
+            continue;
+        }
+        ASSERT_EQ(r.out.size(), 1024u);
+        EXPECT_EQ(r.out.substr(0, 512), std::string(512, 'b'));
+    }
+}
