@@ -195,6 +195,43 @@ TEST_F(InstallSteps, TerseDetectionSavesAndAssociates)
         EXPECT_FALSE(has(resource(name), "VM_CHGDTE")) << name << " associated:\n" << resource(name);
 }
 
+// On the screen: Exit on the autodetect page ends the run with 11, the
+// release recorded when the user chose to scan; Exit on the changer
+// association ends it without a status and without the closing page.
+TEST_F(InstallSteps, AutodetectAndAssociationPagesOnTheScreen)
+{
+    struct {
+        const char* name;
+        int autodetect, was_run, assoc;
+        int abort, exit_status, assoc_pages;
+        const char* advers;
+        bool went_on;
+    } cases[] = {
+        {"scanned, associated", PAGE_NEXT, 1, PAGE_NEXT, 0, 0, 1, "01.02.04", true},
+        {"skipped", PAGE_NEXT, 0, PAGE_NEXT, 0, 0, 1, "(unset)", true},
+        {"scanned, then Exit", PAGE_EXIT, 1, PAGE_NEXT, 1, 11, 0, "01.02.04", false},
+        {"Exit on the association", PAGE_NEXT, 1, PAGE_EXIT, 0, 0, 1, "01.02.04", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        vorntest::sh("rm -f " + MACHINE_VARS);
+        vorntest::write_file(CONFIG + "/devices.def", "");
+        scripted_ui ui;
+        ui.autodetect_result = c.autodetect;
+        ui.autodetect_was_run = c.was_run;
+        ui.assoc_result = c.assoc;
+        ui.yesno_answers = {0};
+        const run_result r = run_steps([](install_state&) {}, &ui);
+        EXPECT_EQ(r.autodetect_pages, 1);
+        EXPECT_EQ(r.assoc_pages, c.assoc_pages);
+        EXPECT_EQ(r.abort, c.abort);
+        EXPECT_EQ(r.exit_status, c.exit_status);
+        EXPECT_EQ(record_value(MACHINE_VARS, "INSTALL_ADVERS"), c.advers);
+        EXPECT_EQ(!r.pages.empty() && has(r.pages.back(), "Installation / Setup Complete"), c.went_on);
+        EXPECT_EQ(r.pages.empty(), !c.went_on) << "no later page";
+    }
+}
+
 // The offer to schedule unattended backups: Exit there ends the run with
 // status 0, Exit on the page after it with 11; Prev on that page, or on the
 // basic schedule, shows the offer again.
