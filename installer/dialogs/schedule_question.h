@@ -28,6 +28,8 @@ public:
     static constexpr int FIELD_NAME = 1, FIELD_DAY = 10, FIELD_TIME = 30, FIELD_ENABLED = 31;
     static constexpr int BUTTON_RESOURCE = 408, BUTTON_SEQUENCE = 409, BUTTON_ADVANCED = 416;
     static constexpr int BACKUP_SLOT = 2;
+    // The behaviour flag of the simple view.
+    static constexpr int FLAG_SIMPLE = 2;
 
     scheduledjob_question(scheduledjob* schedule, const char* next, const char* prev, const char* exit,
                           int commit_mode);
@@ -54,6 +56,28 @@ public:
     static int check_time(const char* text);
 
 private:
+    // The resources, sequence, media lists, time, days, enabled box and
+    // report targets of the schedule into the window, and back.
+    void record_to_fields();
+    void fields_to_record();
+    // The window after a change of resources or view.
+    void update_view();
+    void set_sequence(const char* id);
+    // 400, or 401 / 402 of the selection.
+    int choose_resources();
+    int choose_sequence();
+    // Before the window shows: the device selection when there is no
+    // primary resource, then the sequence selection when there is no
+    // sequence (its Prev back to the devices when they ran); 400, 401, 402.
+    int complete_schedule();
+    // Keys until a page-ending id, the clock kept current meanwhile.
+    void run_editor_keys();
+    void tick_clock(long* shown_second);
+    bool name_given() const;
+    // 400 commits the schedule, any other result restores it.
+    int end(int result);
+    bool iso9660() const;
+
     scheduledjob* schedule_;
     std::string resources_[2] = {"NONE", "NONE"};
     std::string sequence_id_;

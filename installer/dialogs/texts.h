@@ -181,5 +181,35 @@ constexpr const char* basic_schedule_name = "simple_job";
 constexpr const char* basic_schedule_desc = "Basic Schedule";
 constexpr const char* basic_schedule_sequence = "%s:vsequence/onsite_system";  // the machine
 constexpr const char* basic_schedule_days = "1,2,3,4,5";
+// The scheduled-job dialog.
+constexpr const char* schedule_title = " Edit Backup Schedule ";
+constexpr const char* schedule_entering = "vdq::show(): entering";
+constexpr const char* schedule_showing = "vsc::show(): showing";
+constexpr const char* schedule_name_hint = "Enter a Name for This Schedule";
+constexpr const char* time_hint = "Enter the Time in 24 Hour Format";
+// The clock beside the time field (strftime).
+constexpr const char* clock_format = "(%H:%M:%S)";
+constexpr const char* enabled_hint = "If Selected, This Job Will Execute at the Indicated Time";
+constexpr const char* change = "Change";
+constexpr const char* sequence_change_hint = "Press ENTER to Select a New Sequence";
+constexpr const char* change_hint = "Press ENTER To Change";
+constexpr const char* advanced_change_hint = "Press ENTER To Edit Advanced Schedule Properties";
+constexpr const char* days_header = "Day             Enable?  MediaList";
+constexpr const char* day_names[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+constexpr const char* day_hint = "If Enabled, Backup Will Run on This Day";
+constexpr const char* master_day_hint = "If checked, a Master (Full) Backup Will Be Performed";
+constexpr const char* typed_day_hint = "Select (M)aster, (D)ifferential, (I)ncremental, or Blank (No Backup)";
+constexpr const char* media_hint = "Enter A Comma-Separated Element List (e.g., st0,st1)";
+constexpr const char* none = "NONE";
+constexpr const char* no_sequence_domain = "(NONE)";
+constexpr const char* notification_question =
+    "You have not provided a notification method for this scheduled job -- if you continue, you will NOT be "
+    "informed of failures!  It is STRONGLY recommended that you add an email and/or printer notification now.";
+constexpr const char* add_notification = "Add Notification Method";
+constexpr const char* no_notification = "Proceed WITHOUT Notification";
+constexpr const char* name_notice = "You must supply a name for this job before you can save it.";
+constexpr const char* time_notice =
+    "You must supply a time in 24-hour HH:MM format before you can save it.  HH must be in the range 00-23.  MM "
+    "must be in the range 00-59.";
 
 }  // namespace dlgmsg

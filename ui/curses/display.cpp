@@ -165,7 +165,7 @@ int curses_display::input_step(bool wait)
     dispatch_key(key);
     update_cursor();
     wrefresh(stdscr);
-    return 0;
+    return 1;
 }
 
 int curses_display::poll_key()
@@ -175,7 +175,8 @@ int curses_display::poll_key()
 
 int curses_display::wait_key()
 {
-    return input_step(true);
+    input_step(true);
+    return 0;
 }
 
 int curses_display::drop_keys()

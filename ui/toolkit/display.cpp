@@ -2,6 +2,8 @@
 // repaint of the top-level windows, the focus cursor.
 #include "toolkit/display.h"
 
+#include <sys/select.h>
+
 #include "toolkit/attrset.h"
 #include "toolkit/tlw.h"
 #include "toolkit/toolkit.h"
@@ -11,6 +13,16 @@ display_state k_display;
 kattrset* kdisplay_ops::new_attrset(const char* scheme_name)
 {
     return new kattrset(scheme_name);
+}
+
+int kdisplay_ops::wait_input(int milliseconds)
+{
+    fd_set input;
+    FD_ZERO(&input);
+    FD_SET(0, &input);
+    timeval limit{milliseconds / 1000, (milliseconds % 1000) * 1000};
+    const int ready = select(1, &input, nullptr, nullptr, &limit);
+    return ready != 0 ? 1 : 0;
 }
 
 int k_deliver_key(int32_t key)

@@ -32,9 +32,15 @@ public:
     // Creates the default graphics context once, sets up colour pairs; 0.
     virtual int default_gfx() = 0;
     // One input step: a key read (without waiting / waiting for one) and
-    // dispatched to the focus widget (k_deliver_key); 0.
+    // dispatched to the focus widget (k_deliver_key). poll_key answers 1
+    // when it handled a key and 0 when none was there; wait_key 0.
     virtual int poll_key() = 0;
     virtual int wait_key() = 0;
+    // Waits at most that many milliseconds for input on the terminal
+    // (standard input); 1 when some may be there (also after a signal), 0
+    // when the time ran out. Keys the display already holds are not input
+    // any more: poll_key takes them.
+    virtual int wait_input(int milliseconds);
     // Restores the terminal; 0.
     virtual int shutdown() = 0;
     // The screen brought up to date; 0.

@@ -54,7 +54,21 @@ int recording_display::step_key()
 
 int recording_display::poll_key()
 {
-    return keys_.empty() ? 0 : step_key();
+    if (keys_.empty())
+        return 0;
+    step_key();
+    return 1;
+}
+
+int recording_display::wait_input(int)
+{
+    note("display wait_input");
+    if (keys_.empty()) {
+        fprintf(stderr, "recording display: wait_input with no scripted key left\n");
+        fflush(nullptr);
+        _Exit(3);
+    }
+    return 1;
 }
 
 int recording_display::wait_key()

@@ -48,8 +48,13 @@ public:
     void name_next_peer(const std::string& name) { next_name_ = name; }
 
     int default_gfx() override;
+    // poll_key hands over one scripted key (1), or none is left (0).
     int poll_key() override;
     int wait_key() override;
+    // Notes "display wait_input"; input is there while scripted keys are
+    // left, and without one the test process ends with status 3 as in
+    // wait_key.
+    int wait_input(int milliseconds) override;
     int shutdown() override;
     int refresh() override;
     int repaint() override;
