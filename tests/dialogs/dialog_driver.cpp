@@ -7,6 +7,7 @@
 //   dialog_driver sequence_chooser | sequence_menu
 //   dialog_driver schedule_chooser | schedule_menu
 //   dialog_driver basic_schedule | select_scheduled_job
+//   dialog_driver schedule_editor <schedule name>
 //
 // A chooser offers "[New]" and "[New From Wizard]" and saves nothing; a
 // menu offers both and the delete key and saves what it edits. Once the
@@ -21,6 +22,7 @@
 #include "curses/display.h"
 #include "dialogs/notifier_sel.h"
 #include "dialogs/schedule_entry.h"
+#include "dialogs/schedule_question.h"
 #include "dialogs/schedule_sel.h"
 #include "dialogs/setup_question.h"
 #include "dialogs/vdomain_sel.h"
@@ -65,14 +67,31 @@ int run_resource_menu(const char* machine, std::string* held)
     return result;
 }
 
+// The scheduled job of that name (a new one when not stored) in its
+// dialog, saved on Save.
+int run_schedule_editor(const char* name, std::string* held)
+{
+    scheduledjob* schedule = scheduledjob::get_scheduledjob(name);
+    if (!schedule->is_persistent())
+        schedule->set_value(pconfig::KEY_MACH, get_local_host_name().c_str(), 0);
+    scheduledjob_question dialog(schedule, "Save", "Prev", "Cancel", 2);
+    dialog.set_list_options(CHOOSER_OPTIONS);
+    const int result = dialog.show();
+    const char* id = schedule->get_id();
+    *held = id != nullptr ? id : "(unnamed)";
+    pconfig::free_pconfig(schedule);
+    return result;
+}
+
 }  // namespace
 
 int installer_main(int argc, char** argv)
 {
-    if (argc != 2 && !(argc == 3 && strcmp(argv[1], "resource_menu") == 0)) {
+    const bool named = argc == 3 && (strcmp(argv[1], "resource_menu") == 0 || strcmp(argv[1], "schedule_editor") == 0);
+    if (argc != 2 && !named) {
         fprintf(stderr, "usage: dialog_driver select_notifier|domain_chooser|domain_menu|sequence_chooser|"
                         "sequence_menu|schedule_chooser|schedule_menu|basic_schedule|"
-                        "select_scheduled_job|resource_menu [machine]\n");
+                        "select_scheduled_job|resource_menu [machine]|schedule_editor <name>\n");
         return 2;
     }
     const std::string which = argv[1];
@@ -87,6 +106,8 @@ int installer_main(int argc, char** argv)
         result = edit_basic_schedule(nullptr);
     else if (which == "select_scheduled_job")
         result = select_scheduled_job(nullptr);
+    else if (which == "schedule_editor")
+        result = run_schedule_editor(argc == 3 ? argv[2] : nullptr, &held);
     else if (which == "resource_menu")
         result = run_resource_menu(argc == 3 ? argv[2] : nullptr, &held);
     else if (which.rfind("domain_", 0) == 0)
