@@ -149,7 +149,14 @@ void scheduledjob_question::set_resource(int which, const char* name)
     resources_[which] = none_if_empty(name);
     if (widgets != nullptr)
         (which == 0 ? widgets->primary : widgets->overflow)->set_text(resources_[which].c_str());
-    shared_pages_of(pages).devices.set_resource(which, resources_[which].c_str());
+    // The device selection holds none as an empty id: it writes what it
+    // holds into the jobs, where "NONE" would name a resource.
+    shared_pages_of(pages).devices.set_resource(which, get_resource_name(which));
+}
+
+const char* scheduledjob_question::get_resource_name(int which) const
+{
+    return resources_[which] == dlgmsg::none ? "" : resources_[which].c_str();
 }
 
 const char* scheduledjob_question::none_if_empty(const char* text)
@@ -318,7 +325,7 @@ int scheduledjob_question::show()
     bool time_focus = false;
     for (;;) {
         kwidget* focus = w->form.buttons.next.get();
-        if (name_focus || (w->name->is_shown() && w->name->get_edit_buffer()[0] == '\0'))
+        if (w->name->is_shown() && (name_focus || w->name->get_edit_buffer()[0] == '\0'))
             focus = w->name;
         else if (time_focus)
             focus = w->time;

@@ -45,7 +45,8 @@ public:
     // nullptr for none ("NONE" or empty).
     const char* get_resource(int which);
     // Empty or null becomes "NONE"; stored, shown and handed to the device
-    // selection.
+    // selection (none as an empty id, so that its store writes no
+    // resource).
     void set_resource(int which, const char* name);
 
     // text, or "NONE" when null or empty.
@@ -77,6 +78,8 @@ private:
     // 400 commits the schedule, any other result restores it.
     int end(int result);
     bool iso9660() const;
+    // The stored resource name, "" for none.
+    const char* get_resource_name(int which) const;
 
     scheduledjob* schedule_;
     std::string resources_[2] = {"NONE", "NONE"};

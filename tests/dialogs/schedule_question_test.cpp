@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ctime>
 #include <map>
 
 #include "dialogs/schedule_advanced.h"
@@ -501,6 +502,11 @@ TEST_F(ScheduleTest, NextSavesTheScheduleWithItsCrontabLineEnabledOrDisabled)
         EXPECT_EQ(tab.find("07\t4\t*\t*\t1,2,3,4,5\t") != std::string::npos, c.line) << tab;
         EXPECT_EQ(stored_value("schent/nightly", "SCHENT_ENABLED"), c.line ? "YES" : "NO");
         EXPECT_EQ(stored_value("vjob/nightly_differ", "VJOB_VSEQUENCE"), "vsequence/daily");
+        // No overflow resource: none written, not a resource named "NONE".
+        EXPECT_EQ(stored_value("vjob/nightly_master", "VJOB_RESOURCE1"), host() + ":tape!t1");
+        EXPECT_EQ(stored_value("vjob/nightly_increm", "VJOB_RESOURCE2"), "(unset)");
+        EXPECT_EQ(stored_value("action/nightly", "PCONFIG_NAME"), "nightly");
+        EXPECT_EQ(stored_value("schj/nightly", "SCHJ_SCHENT"), "schent/nightly");
     }
     // An empty hour: a line cron takes.
     sq dialog(s, "Next", "Prev", "Cancel", 2);
@@ -604,6 +610,33 @@ TEST_F(ScheduleTest, ABurstOfKeysIsHandledWithoutWaitingForMoreInput)
     EXPECT_EQ(value(s->get_value(pconfig::KEY_NAME)), "burst");
     EXPECT_EQ(value(s->get_schent_value(sched_ent::KEY_HOUR)), "6");
     EXPECT_EQ(value(s->get_schent_value(sched_ent::KEY_MINUTE)), "45");
+}
+
+TEST_F(ScheduleTest, TheClockBesideTheTimeShowsTheTimeOfDay)
+{
+    scheduledjob* s = schedule();
+    sq dialog(s, "Next", "Prev", "Cancel", 0);
+    std::string clock;
+    then([&] {
+        for (kwidget* k : widgets_of(window(FORM), 1000)) {
+            const std::string text = dynamic_cast<label*>(k) != nullptr ? uitest::label_text(k) : "";
+            if (text.size() == 10 && text[0] == '(' && text[3] == ':' && text[6] == ':' && text[9] == ')')
+                clock = text;
+        }
+    });
+    press(FORM, RESULT_EXIT);
+    const auto minute = [] {
+        char text[16];
+        const time_t t = time(nullptr);
+        struct tm local {};
+        localtime_r(&t, &local);
+        strftime(text, sizeof text, "(%H:%M", &local);
+        return std::string(text);
+    };
+    const std::string before = minute();
+    EXPECT_EQ(dialog.show(), 402);
+    const std::string after = minute();
+    EXPECT_TRUE(clock.substr(0, 6) == before || clock.substr(0, 6) == after) << clock;
 }
 
 TEST_F(ScheduleTest, ADamagedRecordOpensAndSavesSaneValues)
