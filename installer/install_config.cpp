@@ -188,9 +188,9 @@ void select_remote_transport(install_state& state) {
     if (state.is_terse()) {
         if (state.transport_choice >= 0) choice = state.transport_choice;
     } else if ((choice == -1 || state.network_opt) && state.ui) {
-        const int answer = state.ui->choose_from_list(msg::TRANSPORT_QUESTION,
-                                                      {msg::TRANSPORT_RSH, msg::TRANSPORT_SSH});
-        choice = answer == 1 ? 0 : 1;
+        int rsh = 1;
+        state.ui->yesno_page(msg::TRANSPORT_QUESTION, msg::TRANSPORT_RSH, msg::TRANSPORT_SSH, "Next", "", "", rsh);
+        choice = rsh != 0 ? 1 : 0;
     }
     if (choice == 0) {
         link_transport(link, ssh);

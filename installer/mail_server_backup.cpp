@@ -85,15 +85,15 @@ int setup_mail_server_backup(install_state& state) {
         }
     } else if (kind != 0) {
         if (!state.is_terse() && state.ui) {
-            const int answer = state.ui->choose_from_list(
-                format_text(msg::VMS_QUESTION, product.c_str(), product.c_str()),
-                {format_text(msg::VMS_ENABLE_ANSWER, short_name.c_str()), msg::VMS_DONT_ENABLE});
-            if (answer < 0) {
+            int answer = 1;
+            if (state.ui->yesno_page(format_text(msg::VMS_QUESTION, product.c_str(), product.c_str()),
+                                     format_text(msg::VMS_ENABLE_ANSWER, short_name.c_str()), msg::VMS_DONT_ENABLE,
+                                     "Next", "", "Exit", answer) != PAGE_NEXT) {
                 state.abort = 1;
                 pconfig::free_pconfig(vars);
                 return PAGE_EXIT;
             }
-            enabled = answer == 0;
+            enabled = answer != 0;
         } else {
             enabled = state.backup_vms != 0;
             printf("%s %s\n", enabled ? "Will Back Up" : "Ignoring ", product.c_str());

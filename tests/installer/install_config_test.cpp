@@ -53,7 +53,7 @@ TEST_F(InstallConfig, RemoteTransport) {
         bool rcmd, ssh;
         const char* using_ssh;  // stored before; nullptr: unset
         int terse, choice, network;
-        int list_answer;  // the question's answer (interactive)
+        int rsh_answer;  // the question's answer (interactive): 1 the remote shell, 0 ssh
         const char* target;
         const char* stored;
         bool asked;
@@ -66,8 +66,8 @@ TEST_F(InstallConfig, RemoteTransport) {
         {"both, -try_rsh over YES", true, true, "YES", 1, 1, 0, 0, "/bin/rcmd", "NO", false},
         {"both, -try_ssh", true, true, "NO", 1, 0, 0, 0, "/bin/ssh", "YES", false},
         {"both, YES, interactive", true, true, "YES", 0, -1, 0, 0, "/bin/ssh", "YES", false},
-        {"both, YES, -network asks", true, true, "YES", 0, -1, 1, 0, "/bin/rcmd", "NO", true},
-        {"both, unset, asks: ssh", true, true, nullptr, 0, -1, 0, 1, "/bin/ssh", "YES", true},
+        {"both, YES, -network asks", true, true, "YES", 0, -1, 1, 1, "/bin/rcmd", "NO", true},
+        {"both, unset, asks: ssh", true, true, nullptr, 0, -1, 0, 0, "/bin/ssh", "YES", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -82,10 +82,10 @@ TEST_F(InstallConfig, RemoteTransport) {
             state.transport_choice = c.choice;
             state.network_opt = c.network;
             installer_test::scripted_ui ui;
-            ui.list_answer = c.list_answer;
+            ui.yesno_answers = {c.rsh_answer};
             if (!c.terse) state.ui = &ui;
             select_remote_transport(state);
-            return ui.list_question.empty() ? 0 : 1;
+            return ui.pages.empty() ? 0 : 1;
         });
         EXPECT_EQ(asked, c.asked ? 1 : 0);
         EXPECT_EQ(link_target(), c.target);
