@@ -176,29 +176,44 @@ void fill_header(unsigned char* block, const header_fields& f) {
     store_checksum(block);
 }
 
-long checksum_signed(const unsigned char* block) {
-    long sum = 0;
+namespace {
+
+// Both sums in one pass over the block: plain loops over all 512 bytes
+// (which the compiler turns into vector code), then the checksum field's
+// own bytes taken out and its eight blanks put in.
+struct block_sums {
+    long signed_sum = 0;
+    long unsigned_sum = 0;
+};
+
+block_sums sums_of(const unsigned char* block) {
+    block_sums s;
+    int signed_total = 0;
+    unsigned unsigned_total = 0;
     for (std::size_t i = 0; i < hdr::block_size; ++i) {
-        if (i >= hdr::checksum && i < hdr::checksum + hdr::checksum_len)
-            sum += ' ';
-        else
-            sum += static_cast<signed char>(block[i]);
+        signed_total += static_cast<signed char>(block[i]);
+        unsigned_total += block[i];
     }
-    return sum;
+    for (std::size_t i = hdr::checksum; i < hdr::checksum + hdr::checksum_len; ++i) {
+        signed_total -= static_cast<signed char>(block[i]);
+        unsigned_total -= block[i];
+    }
+    s.signed_sum = signed_total + static_cast<long>(hdr::checksum_len) * ' ';
+    s.unsigned_sum = static_cast<long>(unsigned_total) + static_cast<long>(hdr::checksum_len) * ' ';
+    return s;
 }
 
-long checksum_unsigned(const unsigned char* block) {
-    long sum = 0;
-    for (std::size_t i = 0; i < hdr::block_size; ++i)
-        sum += (i >= hdr::checksum && i < hdr::checksum + hdr::checksum_len) ? ' ' : block[i];
-    return sum;
-}
+}  // namespace
+
+long checksum_signed(const unsigned char* block) { return sums_of(block).signed_sum; }
+
+long checksum_unsigned(const unsigned char* block) { return sums_of(block).unsigned_sum; }
 
 void store_checksum(unsigned char* block) {
     // A signed sum below zero has no octal form any reader could match, so
     // such a header carries the unsigned sum, which every reader accepts.
-    long sum = checksum_signed(block);
-    if (sum < 0) sum = checksum_unsigned(block);
+    block_sums sums = sums_of(block);
+    long sum = sums.signed_sum < 0 ? sums.unsigned_sum : sums.signed_sum;
     put_octal(block + hdr::checksum, hdr::checksum_len, static_cast<unsigned long long>(sum));
 }
 
@@ -210,7 +225,8 @@ bool header_valid(const unsigned char* block) {
     while (i < hdr::checksum_len && (field[i] == ' ' || field[i] == '\t')) ++i;
     if (i == hdr::checksum_len || field[i] < '0' || field[i] > '7') return false;
     long stored = static_cast<long>(get_number(field, hdr::checksum_len));
-    return stored == checksum_signed(block) || stored == checksum_unsigned(block);
+    block_sums sums = sums_of(block);
+    return stored == sums.signed_sum || stored == sums.unsigned_sum;
 }
 
 void make_end_marker(unsigned char* block) {

@@ -31,8 +31,8 @@ int read_next_header() {
     for (;;) {
         get_block(block);
         long stored = static_cast<long>(get_number(block + hdr::checksum, hdr::checksum_len));
-        long sum = checksum_signed(block);
         if (!header_valid(block)) {
+            long sum = checksum_signed(block);
             if (g_error_recovery && reported) continue;
             if (g_read.align != reader_state::align_state::off) {
                 g_read.align = reader_state::align_state::skipping;
