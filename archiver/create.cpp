@@ -98,6 +98,7 @@ header_fields fields_from_status() {
 // Builds the header from the current status and remembers where it will
 // sit (record offset, device position of that record).
 void build_header() {
+    write_gathered_to_file();
     fill_header(g_create.header, fields_from_status());
     if (!g_create.rewriting) {
         g_create.header_offset = g_vol.pos;

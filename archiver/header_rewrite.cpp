@@ -58,8 +58,10 @@ bool rewrite_header(int mode) {
         queue_patch_header(g_create.header_record_pos, g_create.header_offset, g_create.header);
     } else {
         // The double-buffering writer shares the descriptor's offset: it
-        // must have written everything and gone before the device seeks.
+        // must have written everything and gone before the device seeks;
+        // so must the records gathered for one large write.
         buffers_drain();
+        write_gathered();
         long long at = g_create.header_record_pos + static_cast<long long>(g_create.header_offset);
         long long start = at - (at % 1024);
         unsigned char pair[1024];

@@ -17,8 +17,10 @@ namespace {
 
 FILE* carbon_copy = nullptr;
 char stream_buffer[1024];
+void (*before_message)() = nullptr;
 
 void vsend(const char* format, va_list args) {
+    if (before_message) before_message();
     va_list copy;
     va_copy(copy, args);
     std::vfprintf(stderr, format, args);
@@ -27,6 +29,8 @@ void vsend(const char* format, va_list args) {
 }
 
 }  // namespace
+
+void set_before_message(void (*hook)()) { before_message = hook; }
 
 void setup_message_stream() { std::setvbuf(stderr, stream_buffer, _IOLBF, sizeof stream_buffer); }
 
@@ -56,6 +60,7 @@ void error_message(const char* format, ...) {
     bool newline = len > 0 && text[len - 1] == '\n';
     if (newline) text[len - 1] = '\0';
     const char* reason = std::strerror(err);
+    if (before_message) before_message();
     std::fprintf(stderr, "%s because...%s %s", text, reason, newline ? "\n" : "");
     if (carbon_copy) std::fprintf(carbon_copy, "%s because...%s%s", text, reason, newline ? "\n" : "");
     errno = err;

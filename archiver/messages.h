@@ -253,6 +253,9 @@ void flush_messages();
 
 // Makes the message stream line buffered with a 1,024-byte buffer.
 void setup_message_stream();
+// Called before each message goes out (the output layer writes what it
+// holds back, so that messages and output keep their order); errno kept.
+void set_before_message(void (*hook)());
 
 // Size text: value in bytes = bytes, or when that is 0
 // or less, blocks * multiplier * 512; style 0, 1 or 2 chooses unit names.

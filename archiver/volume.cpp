@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "announced_split.h"
 #include "device_table.h"
 #include "double_buffer.h"
 #include "fast_seek_drive.h"
@@ -86,16 +87,22 @@ void before_record_write() {
 
 // Records gathered for a pipe are written once this many bytes are held:
 // a pipe's usual capacity, so that a write waits for the reader about
-// when writing record by record would.
-constexpr std::size_t gathered_bytes = 1 << 16;
+// when writing record by record would. A plain file takes much larger
+// writes: each write call costs the file system about as much as a small
+// record's bytes (its times, its journal), whatever its length.
+constexpr std::size_t gathered_pipe_bytes = 1 << 16;
+constexpr std::size_t gathered_file_bytes = 1 << 20;
 
 bool gathers_records() {
     if (g_vol.gathering_off || !g_vol.dev || g_run.pack || g_run.double_buffering || size_given()) return false;
-    if (!g_vol.dev->is_fifo() && !g_vol.dev->is_command()) return false;
+    if (!g_vol.dev->is_fifo() && !g_vol.dev->is_command() && !g_vol.dev->is_regular_file()) return false;
+    if (announced_split_active()) return false;
     for (const drive& d : g_run.drives)
         if (!d.unlimited) return false;
     return g_vol.unlimited;
 }
+
+std::size_t gathered_bytes() { return g_vol.dev->is_regular_file() ? gathered_file_bytes : gathered_pipe_bytes; }
 
 [[noreturn]] void fatal_write(ssize_t result) {
     if (result >= 0)
@@ -280,9 +287,10 @@ void write_record() {
         return;
     }
     if (gathers_records()) {
-        if (g_vol.gathered.size() + g_vol.record_bytes > gathered_bytes) write_gathered();
+        if (g_vol.gathered.size() + g_vol.record_bytes > gathered_bytes()) write_gathered();
     }
     if (gathers_records()) {
+        set_before_message(write_gathered_to_file);
         g_vol.gathered.insert(g_vol.gathered.end(), g_vol.buffer.begin(), g_vol.buffer.begin() + g_vol.record_bytes);
         g_vol.record_full = false;
         g_vol.device_pos += static_cast<long long>(g_vol.record_bytes);
@@ -307,9 +315,12 @@ void write_gathered() {
         held.clear();
         return;
     }
-    // What writing the failing record alone would have returned.
+    // What writing the failing record alone would have returned: a plain
+    // file takes part of a record and says so (the error comes with the
+    // next call); a pipe's writer carries on to the error.
     const std::size_t in_record = done % record;
-    write_result failed{r < 0 ? -1 : static_cast<ssize_t>(in_record), errno};
+    const bool short_count = in_record > 0 && g_vol.dev->is_regular_file();
+    write_result failed{r < 0 && !short_count ? -1 : static_cast<ssize_t>(in_record), errno};
     // From the record that failed on, every record goes out as if none had
     // been gathered: counted again as it is written, with what a write
     // error says and does (a new volume, the retry menu, the end).
@@ -328,6 +339,16 @@ void write_gathered() {
     }
     g_vol.gathering_off = was_off;
     std::memcpy(g_vol.buffer.data(), current.data(), record);
+}
+
+void write_gathered_to_file() {
+    static bool writing = false;
+    if (writing || g_vol.gathered.empty() || !g_vol.dev || !g_vol.dev->is_regular_file()) return;
+    int err = errno;
+    writing = true;
+    write_gathered();
+    writing = false;
+    errno = err;
 }
 
 void end_archive() {

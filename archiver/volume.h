@@ -73,15 +73,22 @@ void pad_block();
 // Hands the full record on to the device and accounts it.
 void emit_record();
 // Writes the record to the device with the error handling of the medium.
-// Records for a pipe or an outside command's stream are gathered and
-// written in large writes (the stream of bytes is the same) where no
-// volume size can end a volume, outside pack mode and double buffering;
+// Records for a pipe, an outside command's stream or a plain file are
+// gathered and written in large writes (the stream of bytes is the same)
+// where no volume size can end a volume, outside pack mode, double
+// buffering and announced splits;
 // end_archive and close_volume write what is gathered.
 void write_record();
 // Writes the gathered records; a write that fails leaves the records from
 // the one that failed on to be written one by one, with the error
 // handling each would have met.
 void write_gathered();
+// Writes what is gathered for a plain file (nothing for a pipe). Called
+// before every message and before a member's header is built, so that a
+// full disk meets the run where writing record by record would have: the
+// same member (its header's volume number and position), and the same
+// messages before it. errno is kept for the caller.
+void write_gathered_to_file();
 // Accounts one record against the room left; changes the volume when the
 // next record would not fit.
 void count_record();

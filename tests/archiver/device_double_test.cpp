@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -39,13 +40,31 @@ struct double_plan {
     unsigned long long bytes = 0;
     std::string read_image;             // what reads return
     std::size_t read_at = 0;
+    bool regular_file = false;          // the double says it is a plain file
+    unsigned long long capacity = 0;    // bytes each volume takes (0: no end); then a short count, then ENOSPC
+    std::string scratch;                // a real file behind the plain file's descriptor (for ftruncate)
 };
 
 double_plan* plan = nullptr;
 
 class device_double : public vorn::device {
 public:
+    device_double() {
+        if (plan->regular_file) fd_ = ::open(plan->scratch.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    }
+    ~device_double() override {
+        if (fd_ >= 0) ::close(fd_);
+    }
     ssize_t write(const void* data, size_t n) override {
+        if (plan->capacity) {
+            // A disk that fills: what fits is taken, the next call fails.
+            if (taken_ == plan->capacity) {
+                errno = ENOSPC;
+                return -1;
+            }
+            n = n < plan->capacity - taken_ ? n : static_cast<size_t>(plan->capacity - taken_);
+            taken_ += n;
+        }
         fault f = take_fault();
         if (f == fault::end_of_medium) {
             errno = ENOSPC;
@@ -83,13 +102,15 @@ public:
     }
     int close() override { return 0; }
     bool is_fifo() const override { return false; }
-    bool is_char_device() const override { return true; }   // like a tape
-    bool is_regular_file() const override { return false; }
+    bool is_char_device() const override { return !plan->regular_file; }   // like a tape
+    bool is_regular_file() const override { return plan->regular_file; }
     bool can_seek() const override { return false; }
     bool is_command() const override { return false; }
-    int descriptor() const override { return -1; }
+    int descriptor() const override { return fd_; }
 
 private:
+    int fd_ = -1;
+    unsigned long long taken_ = 0;
     fault take_fault() {
         auto it = plan->faults.find(plan->record++);
         if (it == plan->faults.end()) return fault::none;
@@ -302,4 +323,72 @@ TEST_F(DeviceDouble, SparseFileAboveEightGibibytesIsArchivedWhole) {
     unsigned long long blocks = 1 + (size + 511) / 512 + 1;
     unsigned long long records = (blocks + 2047) / 2048;
     EXPECT_EQ(vorntest::read_file(owned.capture + ".count"), std::to_string(records * 2048 * 512));
+}
+
+namespace {
+
+// One run onto a plain file that fills up, records gathered into large
+// writes or written one by one: the exit status, the messages up to the
+// summary (which holds times) and every byte the file took.
+struct filled_run {
+    int status = -1;
+    std::string messages;
+    std::string stream;
+};
+
+filled_run run_onto_filling_file(double_plan& p, bool one_by_one, const std::vector<std::string>& args) {
+    unlink(p.capture.c_str());
+    std::string log = p.capture + ".messages";
+    pid_t child = fork();
+    if (child == 0) {
+        if (!std::freopen(log.c_str(), "w", stderr)) _exit(99);
+        vorn::g_vol.gathering_off = one_by_one;
+        run_vorn(args);
+    }
+    filled_run r;
+    int status = 0;
+    waitpid(child, &status, 0);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    r.messages = vorntest::read_file(log);
+    r.messages = r.messages.substr(0, r.messages.find("Backup Summary"));
+    r.stream = vorntest::read_file(p.capture);
+    return r;
+}
+
+}  // namespace
+
+TEST_F(DeviceDouble, PlainFileThatFillsUpMeetsTheSameEndAsRecordByRecord) {
+    // Records of 15 KiB; the disk fills at a record's end (the next volume
+    // follows, or the operator refuses it) or inside a record (fatal).
+    struct end_case {
+        const char* what;
+        const char* keys;
+        unsigned long long capacity;
+        const char* switch_command;
+        int status;
+        const char* says;
+    };
+    const end_case cases[] = {
+        {"full after whole records, next volume", "cvf", 3 * 15360, "true", 0, "INSERT VOLUME: 4"},
+        // Without progress lines: the members' headers carry the volume they are on.
+        {"full after whole records, next volume, quiet", "cf", 3 * 15360, "true", 0, "INSERT VOLUME: 4"},
+        {"full after whole records, refused", "cvf", 3 * 15360, "exit 100", 2, "must quit"},
+        {"full inside a record", "cvf", 3 * 15360 + 100, "true", 4, "but 100 were actually written"},
+        {"full inside the first record", "cf", 100, "true", 4, "but 100 were actually written"},
+    };
+    owned.regular_file = true;
+    owned.scratch = dir + "/scratch";
+    for (const end_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        owned.capacity = c.capacity;
+        setenv("SWITCH_VOL_CMD", c.switch_command, 1);
+        filled_run alone = run_onto_filling_file(owned, true, {"vorn", c.keys, "/vdouble", "tree"});
+        filled_run gathered = run_onto_filling_file(owned, false, {"vorn", c.keys, "/vdouble", "tree"});
+        EXPECT_EQ(alone.status, c.status) << alone.messages;
+        EXPECT_NE(alone.messages.find(c.says), std::string::npos) << alone.messages;
+        EXPECT_EQ(gathered.status, alone.status);
+        EXPECT_EQ(gathered.messages, alone.messages);
+        EXPECT_TRUE(gathered.stream == alone.stream) << gathered.stream.size() << " bytes against " << alone.stream.size();
+    }
+    unsetenv("SWITCH_VOL_CMD");
 }
