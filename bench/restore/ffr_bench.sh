@@ -103,7 +103,7 @@ restore -ffr
 fast=$took fast_read=$read
 restore
 full=$took full_read=$read
-records=$(sed -n 's/^entries *//p' "$mount/medium")
+records=$(sed -n '/^entries /{s/^entries *//p;q}' "$mount/medium")
 echo "archive: $size_mb MB, $files files, $records tape records; file: $last"
 printf 'fast restore:        %.3f s, %d records read\n' "$fast" "$fast_read"
 printf 'sequential restore:  %.3f s, %d records read\n' "$full" "$full_read"

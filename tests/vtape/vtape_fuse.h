@@ -19,7 +19,7 @@ namespace vtape {
 
 struct vtape_options {
     std::string mount_dir;       // an existing empty directory
-    std::string medium_file;     // loaded when present, saved at a close after a change
+    std::string medium_file;     // the medium, kept in place (taken when present)
     std::uint64_t capacity = 64ull << 20;  // bytes of record data
     unsigned block_size = 0;     // 0 = variable blocks
     bool write_protected = false;
