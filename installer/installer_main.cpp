@@ -8,6 +8,7 @@
 
 #include "config/pcid_mgr.h"
 #include "config_merge.h"
+#include "install_config.h"
 #include "install_ui.h"
 #include "installer.h"
 #include "messages.h"
@@ -96,6 +97,8 @@ int installer_main(int argc, char** argv)
         touch_machine_vars();
         clear_update_found();
         dip();
+        configure_default_notifiers(state);
+        update_default_notifiers(state);
         remove_legacy_logs(state);
         if (!exists(DEVICES_DEF))
             create_empty_file(DEVICES_DEF);
@@ -108,6 +111,8 @@ int installer_main(int argc, char** argv)
         setenv("RootDir", "/", 1);
     if (state.ui != nullptr)
         state.ui->show_main_window();
+    if (state.step_remote_transport != 0)
+        select_remote_transport(state);
     if (state.same_series != 0) {
         load_install_info(state);
         clear_update_found();

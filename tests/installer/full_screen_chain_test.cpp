@@ -1,17 +1,20 @@
 // The installer chain in a real terminal: a distribution archive of the
 // stage tree installed by "vorn.install -stage2 ARCHIVE" without -terse,
-// through tmux: the welcome page, the binary-set list, the scheduling offer
-// declined, the virtual-file check skipped and the closing page on the
+// through tmux: the welcome page, the binary-set list, the remote shell
+// chosen for remote transport, the scheduling offer declined, the virtual-file check skipped and the closing page on the
 // screen; then the records, the marker and vorn.cfg in place.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
 
+#include "installer_fixture.h"
 #include "testsupport.h"
 #include "tmux_session.h"
 
 namespace {
+
+using installer_test::record_value;
 
 const std::string RECORDS = "/usr/lib/vorn/system/pconfig";
 
@@ -54,7 +57,11 @@ TEST_F(FullScreenChain, WelcomeBinarySetAndClosingPagesThenTheInstalledFiles)
     ASSERT_TRUE(shows(tmux, "Which binaries?"));
     EXPECT_NE(tmux.screen().find("Large-file binaries"), std::string::npos) << tmux.screen();
     tmux.send_keys({"Down", "Enter"});
-    // No backups scheduled now, no virtual-file check.
+    // The remote shell for remote transport; no backups scheduled now, no
+    // virtual-file check.
+    ASSERT_TRUE(shows(tmux, "Remote Transport Selection"));
+    EXPECT_NE(tmux.screen().find("(X) Use Remote Shell"), std::string::npos) << tmux.screen();
+    tmux.send_keys({"Enter"});
     ASSERT_TRUE(shows(tmux, "Unattended Backup Scheduling"));
     tmux.send_keys({"Down", "Enter"});
     ASSERT_TRUE(shows(tmux, "To setup or change the UNATTENDED backup"));
@@ -75,6 +82,11 @@ TEST_F(FullScreenChain, WelcomeBinarySetAndClosingPagesThenTheInstalledFiles)
     EXPECT_NE(vorntest::read_file(RECORDS + "/defaults/email").find("mailx"), std::string::npos)
         << "the release's record merged in";
     EXPECT_EQ(vorntest::sh("ls " + RECORDS + "/incoming").out, "") << "incoming records deleted";
+    EXPECT_EQ(record_value(RECORDS + "/defaults/default", "USING_SSH"), "NO");
+    const std::string link = vorntest::sh("readlink /usr/lib/vorn/bin/links/rcmd").out;
+    EXPECT_TRUE(link == "/bin/rcmd\n" || link == "/usr/bin/rcmd\n") << link;
+    EXPECT_NE(vorntest::read_file(RECORDS + "/defaults/printer").find("NF_TYPE"), std::string::npos)
+        << "the default printer notifier made";
 }
 
 }  // namespace

@@ -84,6 +84,10 @@ check "original copy holds the release's values" test "$(value "$records/origina
 check "incoming record deleted" test ! -e "$records/incoming/email"
 check "release comments in the live record" contains "$records/defaults/email" "# E-mail notifier defaults of release 01.02.04"
 
+case $(readlink /usr/lib/vorn/bin/links/rcmd) in */rcmd) ;; *) echo "FAIL: links/rcmd is not the remote shell" >&2; fail=1 ;; esac
+check "transport stored" test "$(value "$vars" USING_SSH)" = NO
+check "default printer notifier" test "$(value "$records/defaults/printer" NF_TYPE)" = printer
+check "mail programs filled in" test -n "$(value "$records/defaults/email" NF_TEXTMAIL)"
 check "marker written" test "$(cat /usr/lib/vorn/config/.installed)" = 01.02.04
 check "devices.def made" test -f /usr/lib/vorn/config/devices.def
 check "menu program in place" test "$(stat -c %s /usr/lib/vorn/bin/vornmenu)" -gt 9999
