@@ -140,5 +140,56 @@ TEST_F(ScheduleSelectionTest, ANewScheduleFromTheWizardGetsNewEntriesInItsListsA
     EXPECT_EQ(crontab(), tab);
 }
 
+TEST_F(ScheduleSelectionTest, ANewScheduleLeftWithBackToSelectIsNotListedAfterwards)
+{
+    const std::string before = all_records();
+    scheduledjob_sel menu(pcui_question::LIST_NEW | pcui_question::LIST_WIZARD | pcui_question::LIST_DELETE, 2, "Next",
+                          "Prev", "Cancel", pcui_question::FLAG_EDIT_MENU);
+    std::vector<std::string> device_list;
+    display.probe = [&] {
+        if (display.keys_left() != 0)
+            return;
+        if (window("setup_question") != nullptr) {
+            // A new schedule has no device yet: the dialog asks for one first.
+            device_list = items(widget<listbox>("setup_question", 666));
+            press("setup_question", RESULT_PREV);
+            return;
+        }
+        listbox* list = window(LIST) != nullptr ? widget<listbox>(LIST, 400) : nullptr;
+        ASSERT_NE(list, nullptr);
+        lists.push_back(items(list));
+        if (lists.size() == 1) {
+            list->set_current(list->item(list->get_count() - 2));  // [New]
+            keys({RET});
+        } else {
+            press(LIST, RESULT_EXIT);
+        }
+    };
+    EXPECT_EQ(menu.show(), 402);
+    ASSERT_EQ(lists.size(), 2u);
+    EXPECT_EQ(lists[1], lists[0]);
+    EXPECT_NE(std::find(device_list.begin(), device_list.end(), "[NEW]"), device_list.end());
+    EXPECT_EQ(all_records(), before);
+}
+
+TEST_F(ScheduleSelectionTest, InTheEditingMenuNextInTheDialogEndsTheSelectionHoldingNothing)
+{
+    scheduledjob* weekly = scheduledjob::get_scheduledjob("weekly");
+    held.push_back(weekly);
+    weekly->set_job_value("VJOB_RESOURCE1", "x:tape!p1");
+    weekly->set_job_value("VJOB_VSEQUENCE", "vsequence/onsite");
+    weekly->set_value(pconfig::KEY_DESC, "Weekly", 0);
+    ASSERT_EQ(weekly->save(), 0);
+    scheduledjob_sel menu(pcui_question::LIST_NEW | pcui_question::LIST_WIZARD | pcui_question::LIST_DELETE, 2, "Next",
+                          "Prev", "Cancel", pcui_question::FLAG_EDIT_MENU);
+    wanted = "weekly:";
+    steer();
+    keys({RET, RET});  // Edit on weekly, then Next in its dialog
+    EXPECT_EQ(menu.show(), 400);
+    EXPECT_EQ(lists.size(), 1u);
+    EXPECT_EQ(menu.take_selected(), nullptr);
+    EXPECT_EQ(lines_naming("weekly"), 1);
+}
+
 }  // namespace
 }  // namespace dialogs_test

@@ -197,6 +197,92 @@ TEST_F(ScheduleWizardTest, CancelOnAnyPageLeavesTheStoredRecordsAndTheCrontabAsT
     }
 }
 
+TEST_F(ScheduleWizardTest, SimpleModePassesOverTheNameAndDescriptionAndStoresEveryDayAsMaster)
+{
+    scheduledjob* schedule = fresh();
+    schedule->set_value(pconfig::KEY_NAME, "basic", 0);
+    schedule->set_value(scheduledjob::KEY_BTYPES, "N,D,I,M,N,N,N", 0);
+    scheduledjob_wiz wizard(schedule, 3, 2, "Save", "Prev", "Cancel", scheduledjob_wiz::FLAG_SIMPLE);
+    last_page = "days";
+    std::vector<int> shown_states;
+    std::string alphabet;
+    drive({{"days", [&] {
+                for (int d = 0; d < 7; ++d)
+                    shown_states.push_back(state_of("days_question", DAY_BOX + d));
+                widget<checkbox>("days_question", DAY_BOX + 5)->set_state(1);
+                next_on("days");
+            }}});
+    EXPECT_EQ(wizard.show(), 400);
+    EXPECT_EQ(visited, (std::vector<std::string>{"intro", "sequence", "devices intro", "devices", "time", "days"}));
+    EXPECT_EQ(shown_states, (std::vector<int>{0, 1, 1, 1, 0, 0, 0})) << "differential and incremental shown as X";
+    EXPECT_EQ(stored_value("schj/basic", "SCHJ_BTYPES"), "N,M,M,M,N,M,N");
+    EXPECT_EQ(stored_value("schj/basic", "SCHJ_ADVANCED"), "NO");
+    EXPECT_EQ(stored_value("schent/basic", "SCHENT_WDAY"), "1,2,3,5");
+}
+
+TEST_F(ScheduleWizardTest, WhatThePagesStore)
+{
+    const struct {
+        const char* what;
+        std::string time;
+        std::vector<int> days;  // box states Sunday first, empty: as shown
+        const char* hour;
+        const char* minute;
+        const char* wday;
+        const char* btypes;
+        const char* advanced;
+    } cases[] = {
+        {"weekdays and the default time", "", {}, "23", "00", "1,2,3,4,5", "N,M,M,M,M,M,N", "NO"},
+        {"every day, some differential and incremental", "7:5", {2, 1, 3, 3, 3, 3, 1}, "7", "5", "0,1,2,3,4,5,6",
+         "D,M,I,I,I,I,M", "YES"},
+        {"a time without minutes", "6:", {0, 0, 0, 0, 0, 0, 1}, "6", "00", "6", "N,N,N,N,N,N,M", "NO"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        visited.clear();
+        scheduledjob* schedule = fresh();
+        scheduledjob_wiz wizard(schedule, 0, 2, "Save", "Prev", "Cancel", 0);
+        drive({{"time",
+                [&] {
+                    if (!c.time.empty())
+                        fill_text(c.time);
+                    next_on("time");
+                }},
+               {"days",
+                [&] {
+                    for (size_t d = 0; d < c.days.size(); ++d)
+                        widget<checkbox>("days_question", DAY_BOX + static_cast<int>(d))->set_state(c.days[d]);
+                    next_on("days");
+                }},
+               {"name",
+                [&] {
+                    fill_text("weekly");
+                    next_on("name");
+                }},
+               {"desc", [&] {
+                    fill_text("Weekly full, 23:00");
+                    next_on("desc");
+                }}});
+        EXPECT_EQ(wizard.show(), 400);
+        EXPECT_EQ(visited, FULL_PAGES);
+        EXPECT_EQ(stored_value("schj/weekly", "PCONFIG_DESC"), "Weekly full, 23:00");
+        EXPECT_EQ(stored_value("schent/weekly", "SCHENT_HOUR"), c.hour);
+        EXPECT_EQ(stored_value("schent/weekly", "SCHENT_MINUTE"), c.minute);
+        EXPECT_EQ(stored_value("schent/weekly", "SCHENT_WDAY"), c.wday);
+        EXPECT_EQ(stored_value("schj/weekly", "SCHJ_BTYPES"), c.btypes);
+        EXPECT_EQ(stored_value("schj/weekly", "SCHJ_ADVANCED"), c.advanced);
+        EXPECT_EQ(stored_value("vjob/weekly_master", "VJOB_VSEQUENCE"), host() + ":vsequence/onsite_system");
+        EXPECT_EQ(stored_value("vjob/weekly_increm", "VJOB_RESOURCE1"), short_host() + ":tape!p1");
+        EXPECT_EQ(lines_naming("weekly"), 1);
+        EXPECT_EQ(crontab().rfind(FOREIGN, 0), 0u) << crontab();
+        pconfig::free_pconfig(held.back());
+        held.pop_back();
+        scheduledjob* made = scheduledjob::get_scheduledjob("weekly");
+        EXPECT_EQ(made->destroy(), 0);
+        pconfig::free_pconfig(made);
+    }
+}
+
 TEST_F(ScheduleWizardTest, TheDaysPageHasMediaEntriesOnlyWithAChanger)
 {
     saved("c1", RTYPE_TAPE, [](resource* t) {
@@ -226,7 +312,88 @@ TEST_F(ScheduleWizardTest, TheDaysPageHasMediaEntriesOnlyWithAChanger)
     }
 }
 
+TEST_F(ScheduleWizardTest, ADamagedScheduleOpensWithItsUnknownDaysBlankAndSavesSaneValues)
+{
+    // No schedule entry stored, days that are no backup letters. (Stored
+    // before any record is looked up: the registry reads the record
+    // directories once.)
+    for (const std::string name : {"damaged", "damaged_simple"}) {
+        store("schj/" + name, "PCONFIG_NAME=" + name + "\nSCHJ_BTYPES='Q,,m'\nSCHJ_SCHENT=schent/gone\nSCHJ_MJOB=vjob/" +
+                                  name + "_master\n");
+        store("vjob/" + name + "_master", "PCONFIG_NAME=" + name + "_master\nVJOB_RESOURCE1=" + host() +
+                                              ":tape!p1\nVJOB_VSEQUENCE=vsequence/onsite_system\nMAILTO=root\n");
+    }
+    for (const int flags : {0, scheduledjob_wiz::FLAG_SIMPLE}) {
+        SCOPED_TRACE(flags != 0 ? "simple mode" : "full mode");
+        visited.clear();
+        last_page = flags != 0 ? "days" : "desc";
+        const std::string name = flags != 0 ? "damaged_simple" : "damaged";
+        scheduledjob* schedule = scheduledjob::get_scheduledjob(name.c_str());
+        held.push_back(schedule);
+        scheduledjob_wiz wizard(schedule, 0, 2, "Save", "Prev", "Cancel", flags);
+        std::vector<int> shown_states;
+        drive({{"days",
+                [&] {
+                    for (int d = 0; d < 7; ++d)
+                        shown_states.push_back(state_of("days_question", DAY_BOX + d));
+                    widget<checkbox>("days_question", DAY_BOX + 5)->set_state(1);
+                    next_on("days");
+                }},
+               {"desc", [&] {
+                    fill_text("Mended");
+                    next_on("desc");
+                }}});
+        EXPECT_EQ(wizard.show(), 400);
+        ASSERT_EQ(shown_states.size(), 7u);
+        EXPECT_EQ(std::vector<int>(shown_states.begin(), shown_states.begin() + 3), (std::vector<int>{0, 0, 0}));
+        const std::string btypes = stored_value("schj/" + name, "SCHJ_BTYPES");
+        ASSERT_EQ(btypes.size(), 13u) << btypes;
+        for (size_t i = 0; i < btypes.size(); ++i)
+            EXPECT_NE(std::string(i % 2 == 0 ? "NMDI" : ",").find(btypes[i]), std::string::npos) << btypes;
+        EXPECT_EQ(btypes.substr(0, 6), "N,N,N,");
+        EXPECT_EQ(btypes.substr(10, 1), "M");
+        EXPECT_NE(stored_value("schent/" + name, "SCHENT_WDAY").find('5'), std::string::npos);
+        EXPECT_EQ(lines_naming(name), 1);
+    }
+}
+
 // --- The installer's ways in ---
+
+TEST_F(ScheduleWizardTest, TheBasicScheduleIsMadeByTheWizardThenOpensInTheEditorWhoseCancelIsNext)
+{
+    last_page = "days";
+    drive({});
+    EXPECT_EQ(edit_basic_schedule(nullptr), 400);
+    EXPECT_EQ(visited, (std::vector<std::string>{"intro", "devices intro", "devices", "time", "days"}))
+        << "one sequence and no new entries: the sequence is taken without a list";
+    // (The basic schedule's stored values in full: the test in a real
+    // terminal.)
+    EXPECT_EQ(stored_value("schj/simple_job", "PCONFIG_DESC"), "Basic Schedule");
+    EXPECT_EQ(stored_value("schent/simple_job", "SCHENT_WDAY"), "1,2,3,4,5");
+    for (const char* job : {"vjob/simple_job_master", "vjob/simple_job_differ", "vjob/simple_job_increm"})
+        EXPECT_EQ(stored_value(job, "VJOB_VSEQUENCE"), host() + ":vsequence/onsite_system") << job;
+    EXPECT_EQ(lines_naming("simple_job"), 1);
+    EXPECT_NE(crontab().find("/vorn.action "), std::string::npos) << crontab();
+    EXPECT_EQ(crontab().rfind(FOREIGN, 0), 0u) << crontab();
+
+    // Stored now: the editor without a Prev button, whose Cancel the
+    // installer takes as Next; nothing changes.
+    const std::string before = all_records(), tab = crontab();
+    // The editor reads the keys there are and waits for input after them:
+    // a key that does nothing lets the probe look at it first.
+    std::string prev_button = "(not seen)";
+    display.probe = [&] {
+        if (window(REVIEW) == nullptr || prev_button != "(not seen)")
+            return;
+        prev_button = button_label(REVIEW, RESULT_PREV);
+        press(REVIEW, RESULT_EXIT);
+    };
+    keys({0});
+    EXPECT_EQ(edit_basic_schedule(nullptr), 400);
+    EXPECT_EQ(prev_button, "(hidden)");
+    EXPECT_EQ(all_records(), before);
+    EXPECT_EQ(crontab(), tab);
+}
 
 TEST_F(ScheduleWizardTest, CancellingTheBasicSchedulesWizardStoresNothing)
 {

@@ -1,0 +1,142 @@
+// The basic schedule in a real terminal: made by its wizard (weekdays,
+// 23:00, master backups) and saved with its entry, three jobs, action and
+// crontab line; then opened again, now in the editor's simple view, and
+// changed to Monday to Saturday by keys sent in one burst. The records and
+// the crontab line are checked after each, the other crontab line left
+// alone.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "base/base.h"
+#include "local_records.h"
+#include "resource/resource.h"
+#include "testsupport.h"
+#include "tmux_session.h"
+
+namespace {
+
+const std::string FOREIGN = "17 3 * * * /usr/bin/backup-etc --quiet\n";
+// In the editor's simple view, from Save: up over the Notify / Advanced
+// button to the Saturday box, checked, and back down to Save, which saves.
+const std::vector<std::string> SATURDAY_AND_SAVE = {"Up", "Up", "Space", "Down", "Down", "Enter"};
+
+class BasicScheduleInTmux : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        vorntest::set_up_local_records({"vdomain", "vsequence", "notifier", "defaults", "schj", "schent", "action",
+                                        "vjob", "checklist", "asyncn"});
+        vorntest::sh("mkdir -p /usr/lib/vorn/config && echo '# defaults' > /usr/lib/vorn/config/colors");
+        vorntest::write_file(file("vdomain/system"), "PCONFIG_NAME=system\n");
+        vorntest::write_file(file("vsequence/onsite_system"),
+                             "PCONFIG_NAME=onsite_system\nVSEQ_VDOMAIN=vdomain/system\n");
+        resource* tape = resource::get_resource(get_local_host_name() + ":tape!p1");
+        tape->set_rtype(RTYPE_TAPE);
+        tape->set_name("p1");
+        tape->set_desc("the tape");
+        tape->set_dnode("/dev/st0");
+        tape->set_nrnode("/dev/nst0");
+        ASSERT_EQ(tape->save(), 0);
+        vorntest::sh("crontab -r 2>/dev/null");
+        ASSERT_EQ(vorntest::sh("crontab -", FOREIGN).status, 0);
+    }
+    void TearDown() override { vorntest::sh("crontab -r 2>/dev/null"); }
+
+    static std::string command()
+    {
+        return std::string("sh -c '") + DIALOG_DRIVER + " basic_schedule; echo \"[end]\"; exec sleep 600'";
+    }
+    static std::string file(const std::string& group_name) { return vorntest::user_record_file(group_name); }
+    static std::string value(const std::string& group_name, const std::string& name)
+    {
+        return vorntest::sh("( . '" + file(group_name) + "' && printf '%s' \"${" + name + "-(unset)}\" )").out;
+    }
+    static std::string crontab() { return vorntest::sh("crontab -l 2>/dev/null").out; }
+    // The crontab's lines of the basic schedule's entry.
+    static std::vector<std::string> basic_lines()
+    {
+        std::vector<std::string> lines;
+        std::istringstream tab(crontab());
+        for (std::string line; std::getline(tab, line);)
+            if (line.find(":schent/simple_job ") != std::string::npos)
+                lines.push_back(line);
+        return lines;
+    }
+    static testing::AssertionResult shows(const uitest::tmux_session& tmux, const std::string& text)
+    {
+        if (tmux.wait_for(text, 120))
+            return testing::AssertionSuccess();
+        return testing::AssertionFailure() << "no \"" << text << "\" on\n" << tmux.screen();
+    }
+    static void expect_end(const uitest::tmux_session& tmux, const std::string& result)
+    {
+        ASSERT_TRUE(tmux.wait_for("[end]", 120)) << tmux.screen();
+        EXPECT_NE(tmux.screen().find(result), std::string::npos) << tmux.screen();
+    }
+};
+
+TEST_F(BasicScheduleInTmux, TheBasicScheduleIsMadeByItsWizardThenChangedToMondayToSaturdayInOneBurst)
+{
+    {
+        SCOPED_TRACE("made by the wizard");
+        uitest::tmux_session tmux(command());
+        ASSERT_TRUE(shows(tmux, "This wizard will guide you"));
+        tmux.send_keys({"Enter"});
+        ASSERT_TRUE(shows(tmux, "Now, you must select the resource"));
+        tmux.send_keys({"Enter"});
+        ASSERT_TRUE(shows(tmux, "Select Primary Device"));
+        ASSERT_TRUE(shows(tmux, "p1"));
+        tmux.send_keys({"Enter"});
+        ASSERT_TRUE(shows(tmux, "At what time (24 hour clock)"));
+        ASSERT_TRUE(shows(tmux, "23:00"));
+        tmux.send_keys({"Enter"});
+        ASSERT_TRUE(shows(tmux, "Pick which days"));
+        tmux.send_keys({"Enter"});
+        ASSERT_TRUE(shows(tmux, "Edit Backup Schedule"));
+        tmux.send_keys({"Enter"});
+        expect_end(tmux, "result=400");
+    }
+    EXPECT_EQ(value("schj/simple_job", "PCONFIG_DESC"), "Basic Schedule");
+    EXPECT_EQ(value("schj/simple_job", "SCHJ_BTYPES"), "N,M,M,M,M,M,N");
+    EXPECT_EQ(value("schj/simple_job", "SCHJ_ADVANCED"), "NO");
+    EXPECT_EQ(value("schent/simple_job", "SCHENT_WDAY"), "1,2,3,4,5");
+    EXPECT_EQ(value("schent/simple_job", "SCHENT_HOUR"), "23");
+    EXPECT_EQ(value("schent/simple_job", "SCHENT_MINUTE"), "00");
+    EXPECT_EQ(value("schent/simple_job", "SCHENT_ENABLED"), "YES");
+    for (const char* job : {"vjob/simple_job_master", "vjob/simple_job_differ", "vjob/simple_job_increm"}) {
+        EXPECT_EQ(value(job, "VJOB_VSEQUENCE"), get_local_host_name() + ":vsequence/onsite_system") << job;
+        EXPECT_NE(value(job, "VJOB_RESOURCE1").find("tape!p1"), std::string::npos) << job;
+    }
+    EXPECT_NE(value("action/simple_job", "ACTION_EXE"), "(unset)");
+    std::vector<std::string> lines = basic_lines();
+    ASSERT_EQ(lines.size(), 1u) << crontab();
+    EXPECT_EQ(lines[0].rfind("00\t23\t*\t*\t1,2,3,4,5\t", 0), 0u) << lines[0];
+    EXPECT_NE(lines[0].find("/vorn.action "), std::string::npos) << lines[0];
+    EXPECT_EQ(crontab().rfind(FOREIGN, 0), 0u) << crontab();
+
+    {
+        SCOPED_TRACE("edited in the simple view");
+        uitest::tmux_session tmux(command());
+        ASSERT_TRUE(shows(tmux, "Edit Backup Schedule"));
+        ASSERT_TRUE(shows(tmux, "simple_job"));
+        // From Save up to the Saturday box, checked, and back to Save.
+        tmux.send_keys(SATURDAY_AND_SAVE);
+        expect_end(tmux, "result=400");
+    }
+    EXPECT_EQ(value("schj/simple_job", "SCHJ_BTYPES"), "N,M,M,M,M,M,M");
+    EXPECT_EQ(value("schj/simple_job", "SCHJ_ADVANCED"), "NO");
+    EXPECT_EQ(value("schent/simple_job", "SCHENT_WDAY"), "1,2,3,4,5,6");
+    const std::string sequence = value("vjob/simple_job_master", "VJOB_VSEQUENCE");
+    EXPECT_TRUE(sequence == "vsequence/onsite_system" || sequence == get_local_host_name() + ":vsequence/onsite_system")
+        << sequence;
+    lines = basic_lines();
+    ASSERT_EQ(lines.size(), 1u) << crontab();
+    EXPECT_EQ(lines[0].rfind("00\t23\t*\t*\t1,2,3,4,5,6\t", 0), 0u) << lines[0];
+    EXPECT_NE(lines[0].find("/vorn.action "), std::string::npos) << lines[0];
+    EXPECT_EQ(crontab().rfind(FOREIGN, 0), 0u) << crontab();
+}
+
+}  // namespace
