@@ -12,6 +12,7 @@
 #include "base/base.h"
 #include "dialogs/schedule_widgets.h"
 #include "dialogs/texts.h"
+#include "pages/msgbox.h"
 #include "records/vdomain.h"
 #include "records/vsequence.h"
 #include "schjob/scheduledjob.h"
@@ -236,10 +237,7 @@ int scheduledjob_question::choose_sequence()
 
 int scheduledjob_question::end(int result)
 {
-    if (result == RESULT_NEXT)
-        commit(schedule_);
-    else
-        schedule_->restore(BACKUP_SLOT);
+    schedule_->restore(BACKUP_SLOT);
     return mainwinret = result;
 }
 
@@ -355,8 +353,15 @@ int scheduledjob_question::show()
                 if (p.notification.get_answer() == 1)
                     r = BUTTON_ADVANCED;
             }
-            if (r == RESULT_NEXT)
-                return end(RESULT_NEXT);
+            if (r == RESULT_NEXT) {
+                // A save that failed is not a saved schedule: told, and the
+                // editor stays open to mend it or to cancel.
+                if (const int status = commit(schedule_); status != 0) {
+                    show_message(dlgmsg::schedule_save_failed, w->name->get_edit_buffer(), status);
+                    continue;
+                }
+                return mainwinret = RESULT_NEXT;
+            }
         }
         if (r == RESULT_PREV || r == RESULT_EXIT)
             return end(r);

@@ -37,8 +37,9 @@ public:
 
     // Replaces the schedule edited (not owned).
     void set_record(scheduledjob* schedule);
-    // 400 after writing the window into the schedule and committing it;
-    // 401 or 402 with the schedule restored as it was.
+    // 400 after writing the window into the schedule and committing it (a
+    // failed save is shown and the editor stays open); 401 or 402 with the
+    // schedule restored as it was.
     int show() override;
 
     // The primary (0) or overflow (1) resource the device selection holds;
@@ -75,7 +76,7 @@ private:
     void run_editor_keys();
     void tick_clock(long* shown_second);
     bool name_given() const;
-    // 400 commits the schedule, any other result restores it.
+    // The end with Prev or Cancel: the schedule restored; result.
     int end(int result);
     bool iso9660() const;
     // The stored resource name, "" for none.

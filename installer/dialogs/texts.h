@@ -208,6 +208,12 @@ constexpr const char* notification_question =
 constexpr const char* add_notification = "Add Notification Method";
 constexpr const char* no_notification = "Proceed WITHOUT Notification";
 constexpr const char* name_notice = "You must supply a name for this job before you can save it.";
+// Shown when the save of the schedule or one of its records, or the change
+// of the crontab, failed (the messages before it say why); the editor stays
+// open.
+constexpr const char* schedule_save_failed =
+    "The scheduled job %s could not be saved (status %d).\nCheck its days and time, or Cancel to leave it as it "
+    "was.";  // name, status
 constexpr const char* time_notice =
     "You must supply a time in 24-hour HH:MM format before you can save it.  HH must be in the range 00-23.  MM "
     "must be in the range 00-59.";

@@ -518,6 +518,28 @@ TEST_F(ScheduleTest, NextSavesTheScheduleWithItsCrontabLineEnabledOrDisabled)
     EXPECT_NE(crontab().find("30\t00\t*\t*\t1,2,3,4,5\t"), std::string::npos) << crontab();
 }
 
+TEST_F(ScheduleTest, AFailedSaveIsShownAndTheEditorStaysOpen)
+{
+    // Enabled on no day: the entry has no crontab line cron would take.
+    scheduledjob* s = schedule();
+    s->set_schent_value(sched_ent::KEY_ENABLED, "YES");
+    s->set_value(scheduledjob::KEY_BTYPES, "N,N,N,N,N,N,N", 0);
+    sq dialog(s, "Next", "Prev", "Cancel", 2);
+    bool message = false, editor_again = false;
+    press(FORM, RESULT_NEXT);
+    then([&] { message = window(FORM) == nullptr; });
+    keys({RET});  // Ok
+    then([&] { editor_again = window(FORM) != nullptr; });
+    day(1, 'm');
+    press(FORM, RESULT_NEXT);
+    EXPECT_EQ(dialog.show(), 400);
+    EXPECT_EQ(display.keys_left(), 0u);
+    EXPECT_TRUE(message);
+    EXPECT_TRUE(editor_again);
+    EXPECT_NE(crontab().find("\t1\t"), std::string::npos) << crontab();
+    EXPECT_EQ(stored_value("schent/nightly", "SCHENT_WDAY"), "1");
+}
+
 TEST_F(ScheduleTest, AnUnnamedScheduleAsksForANameWithTheFocusOnItsField)
 {
     scheduledjob* s = schedule("");
