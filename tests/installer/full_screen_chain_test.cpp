@@ -1,8 +1,9 @@
 // The installer chain in a real terminal: a distribution archive of the
 // stage tree installed by "vorn.install -stage2 ARCHIVE" without -terse,
 // through tmux: the welcome page, the binary-set list, the remote shell
-// chosen for remote transport, the scheduling offer declined, the virtual-file check skipped and the closing page on the
-// screen; then the records, the marker and vorn.cfg in place.
+// chosen for remote transport, the scheduling offer declined, the
+// virtual-file check skipped and the closing page on the screen; then the
+// records, the marker, the transport link and vorn.cfg in place.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
