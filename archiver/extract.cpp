@@ -300,16 +300,74 @@ bool restore_node(const parent_dir& p, const decoded_header& m) {
 
 // Copies the member's data into fd, across its extents. A write that
 // fails ends the run (exit 7).
-void restore_data(int fd, const std::string& name, member_reader& reader) {
+// A restored file's data goes out in writes of up to this many bytes: a
+// file system spends about as much on each write call (the file's times,
+// its journal) as on the bytes of a small record.
+constexpr std::size_t held_bytes_limit = 1 << 20;
+
+// The data of the file being restored, held for one large write. Every
+// message, and so every volume change and every question, first writes
+// what is held: a write that fails ends the run where writing span by span
+// would have, before anything else is said, with the phase of the span the
+// failing byte belongs to.
+struct held_data {
+    int fd = -1;
+    std::string name;
+    std::vector<unsigned char> bytes;
+    // Where the member's last span starts in bytes (a failure from there
+    // on is one at the end of the data), or npos.
+    std::size_t last_span = std::string::npos;
+};
+
+held_data g_held;
+
+void write_held() {
+    if (g_held.bytes.empty()) return;
+    int saved = errno;
+    std::size_t done = 0;
+    while (done < g_held.bytes.size()) {
+        ssize_t w = ::write(g_held.fd, g_held.bytes.data() + done, g_held.bytes.size() - done);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) break;
+        done += static_cast<std::size_t>(w);
+    }
+    if (done < g_held.bytes.size()) {
+        int err = errno;
+        int phase = g_held.last_span != std::string::npos && done >= g_held.last_span ? 2 : 1;
+        g_held.bytes.clear();
+        errno = err;
+        error_message(msg::serious_error, shown_name(g_held.name).c_str(), phase);
+        archiver_exit(7);
+    }
+    g_held.bytes.clear();
+    g_held.last_span = std::string::npos;
+    errno = saved;
+}
+
+void restore_data(int fd, const std::string& name, member_reader& reader, bool large_writes) {
     const unsigned char* span;
     std::size_t n;
-    while ((n = reader.next(&span)) > 0) {
-        if (!write_all(fd, span, n)) {
-            int phase = reader.left() > 0 || g_read.member.continues ? 1 : 2;
-            error_message(msg::serious_error, shown_name(name).c_str(), phase);
-            archiver_exit(7);
+    if (!large_writes) {
+        // A device node takes the writes the records give, span by span.
+        while ((n = reader.next(&span)) > 0) {
+            if (!write_all(fd, span, n)) {
+                int phase = reader.left() > 0 || g_read.member.continues ? 1 : 2;
+                error_message(msg::serious_error, shown_name(name).c_str(), phase);
+                archiver_exit(7);
+            }
         }
+        return;
     }
+    g_held.fd = fd;
+    g_held.name = name;
+    add_before_message(write_held);
+    while ((n = reader.next(&span)) > 0) {
+        if (g_held.bytes.size() + n > held_bytes_limit) write_held();
+        if (reader.left() == 0 && !g_read.member.continues) g_held.last_span = g_held.bytes.size();
+        g_held.bytes.insert(g_held.bytes.end(), span, span + n);
+    }
+    write_held();
+    g_held.fd = -1;
 }
 
 member_reader::hooks plain_hooks(const std::string& name) {
@@ -428,7 +486,7 @@ bool restore_data_member(const parent_dir& p, const decoded_header& m, const std
             verbose_message("%s", ok ? msg::success : msg::failed_bell);
             if (!ok) ++g_rs.incomplete;
         } else {
-            restore_data(fd, name, reader);
+            restore_data(fd, name, reader, !into_device);
         }
     }
     if (virtual_file) {

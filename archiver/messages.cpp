@@ -17,10 +17,17 @@ namespace {
 
 FILE* carbon_copy = nullptr;
 char stream_buffer[1024];
-void (*before_message)() = nullptr;
+// Called before each message, in the order added.
+constexpr int max_hooks = 4;
+void (*before_message[max_hooks])() = {};
+
+void run_before_message() {
+    for (auto hook : before_message)
+        if (hook) hook();
+}
 
 void vsend(const char* format, va_list args) {
-    if (before_message) before_message();
+    run_before_message();
     va_list copy;
     va_copy(copy, args);
     std::vfprintf(stderr, format, args);
@@ -30,7 +37,16 @@ void vsend(const char* format, va_list args) {
 
 }  // namespace
 
-void set_before_message(void (*hook)()) { before_message = hook; }
+void add_before_message(void (*hook)()) {
+    for (auto& slot : before_message) {
+        if (slot == hook) return;
+        if (!slot) {
+            slot = hook;
+            return;
+        }
+    }
+    std::abort();   // more hooks than places: a programming error
+}
 
 void setup_message_stream() { std::setvbuf(stderr, stream_buffer, _IOLBF, sizeof stream_buffer); }
 
@@ -60,7 +76,7 @@ void error_message(const char* format, ...) {
     bool newline = len > 0 && text[len - 1] == '\n';
     if (newline) text[len - 1] = '\0';
     const char* reason = std::strerror(err);
-    if (before_message) before_message();
+    run_before_message();
     std::fprintf(stderr, "%s because...%s %s", text, reason, newline ? "\n" : "");
     if (carbon_copy) std::fprintf(carbon_copy, "%s because...%s%s", text, reason, newline ? "\n" : "");
     errno = err;

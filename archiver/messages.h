@@ -253,9 +253,10 @@ void flush_messages();
 
 // Makes the message stream line buffered with a 1,024-byte buffer.
 void setup_message_stream();
-// Called before each message goes out (the output layer writes what it
-// holds back, so that messages and output keep their order); errno kept.
-void set_before_message(void (*hook)());
+// Adds a function called before each message goes out (output held back
+// for large writes is written first, so that messages and output keep
+// their order); it must keep errno. Adding one twice adds it once.
+void add_before_message(void (*hook)());
 
 // Size text: value in bytes = bytes, or when that is 0
 // or less, blocks * multiplier * 512; style 0, 1 or 2 chooses unit names.

@@ -290,7 +290,7 @@ void write_record() {
         if (g_vol.gathered.size() + g_vol.record_bytes > gathered_bytes()) write_gathered();
     }
     if (gathers_records()) {
-        set_before_message(write_gathered_to_file);
+        add_before_message(write_gathered_to_file);
         g_vol.gathered.insert(g_vol.gathered.end(), g_vol.buffer.begin(), g_vol.buffer.begin() + g_vol.record_bytes);
         g_vol.record_full = false;
         g_vol.device_pos += static_cast<long long>(g_vol.record_bytes);

@@ -308,5 +308,32 @@ TEST_F(Restore, VolumesChangedByScript) {
     }
 }
 
+TEST_F(Restore, DiskThatFillsWhileAFileIsWrittenEndsTheRunLeavingNothing) {
+    // 40 KiB in 15 KiB records: the data comes in three spans, the last
+    // from 30,208 bytes on. A disk full inside the data is phase 1, inside
+    // the last span phase 2; either way no partial file is left.
+    write_file("big", pseudo_random(40960, 3));
+    write_file("after", "never restored\n");
+    run_result r = vorn({"cf", "two.vorn", "big", "after"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    struct fill_case {
+        const char* size;
+        int phase;
+    } cases[] = {{"8k", 1}, {"36k", 2}};
+    for (const fill_case& c : cases) {
+        SCOPED_TRACE(c.size);
+        must(std::string("mkdir -p full && mount -t tmpfs -o size=") + c.size + " tmpfs full");
+        r = vorn({"xf", "two.vorn", "-zWHERE=full"});
+        EXPECT_EQ(r.status, 7) << r.out;
+        EXPECT_NE(r.out.find("vorn: big: Serious ERROR restoring data in Phase " + std::to_string(c.phase) +
+                             " because...No space left on device"),
+                  std::string::npos)
+            << r.out;
+        run_result left = vorntest::run({"/bin/sh", "-c", "ls -A full"});
+        EXPECT_EQ(left.out, "");
+        must("umount full");
+    }
+}
+
 }  // namespace
 }  // namespace read_test
