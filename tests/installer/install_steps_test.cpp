@@ -112,6 +112,40 @@ protected:
     static std::string resource(const std::string& name) { return vorntest::run({RESMGR, "-terse", name}).out; }
 };
 
+// A very terse first installation stops after the host name with the
+// notice of how to go on, the menu program standing in for the rest.
+TEST_F(InstallSteps, VeryTerseFirstInstallationStopsWithTheNotice)
+{
+    struct {
+        const char* name;
+        int same_series;
+        bool stopped;
+    } cases[] = {{"first installation", 0, true}, {"same release series", 1, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        vorntest::write_file(MACHINE_VARS, "INSTALL_ADVERS=01.02.04\n");
+        vorntest::write_file(CONFIG + "/devices.def", "");
+        // A menu program, larger than any wrapper.
+        vorntest::sh("rm -f /usr/lib/vorn/bin/vornmenu.real");
+        vorntest::write_file("/usr/lib/vorn/bin/vornmenu", "#!/bin/sh\n#" + std::string(10000, '-') + "\n", 0755);
+        const run_result r = run_steps(
+            [&](install_state& s) {
+                s.very_terse = 1;
+                s.same_series = c.same_series;
+                s.step_host_name = 1;
+            },
+            nullptr);
+        EXPECT_EQ(has(r.out, "To continue installation, run: ``vornmenu'' for interactive setup, or use\n"),
+                  c.stopped)
+            << r.out;
+        EXPECT_EQ(has(r.out, "Command-line Installation / Setup Complete"), !c.stopped) << r.out;
+        EXPECT_EQ(has(vorntest::read_file("/usr/lib/vorn/bin/vornmenu"), "# Vornsafe SS Configuration Script"),
+                  c.stopped);
+        EXPECT_EQ(r.abort, 0);
+        EXPECT_EQ(r.exit_status, 0);
+    }
+}
+
 // Whether autodetection runs: wanted when the release of the last one is
 // missing or devices.def is, and run unasked only with autodetect_ok.
 TEST_F(InstallSteps, WhenAutodetectionRuns)
