@@ -322,8 +322,12 @@ struct held_data {
 held_data g_held;
 
 void write_held() {
-    if (g_held.bytes.empty()) return;
+    // A message from inside the write (the file-size signal's) must not
+    // start the same write again.
+    static bool writing = false;
+    if (writing || g_held.bytes.empty()) return;
     int saved = errno;
+    writing = true;
     std::size_t done = 0;
     while (done < g_held.bytes.size()) {
         ssize_t w = ::write(g_held.fd, g_held.bytes.data() + done, g_held.bytes.size() - done);
@@ -331,6 +335,7 @@ void write_held() {
         if (w <= 0) break;
         done += static_cast<std::size_t>(w);
     }
+    writing = false;
     if (done < g_held.bytes.size()) {
         int err = errno;
         int phase = g_held.last_span != std::string::npos && done >= g_held.last_span ? 2 : 1;
