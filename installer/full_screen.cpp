@@ -1,10 +1,12 @@
 // The full-screen face of the installer: the main window, the information
 // and yes/no pages and message boxes of the toolkit, the wait notice, the
-// binary-set chooser and the changer association, on the curses display.
+// binary-set chooser, the changer association and the basic schedule, on
+// the curses display.
 #include <memory>
 
 #include "curses/display.h"
 #include "dialogs/auto_assoc.h"
+#include "dialogs/schedule_entry.h"
 #include "install_ui.h"
 #include "messages.h"
 #include "pages/infoquestion.h"
@@ -149,6 +151,13 @@ public:
         auto_assoc page;
         page.set_flags(1);
         const int result = page.show();
+        repaint();
+        return result;
+    }
+
+    int basic_schedule() override
+    {
+        const int result = edit_basic_schedule(nullptr);
         repaint();
         return result;
     }

@@ -68,8 +68,8 @@ public:
     // the page result.
     virtual int changer_association_page() = 0;
     // The basic schedule of the local machine: the dialog's result (401
-    // Prev; Cancel counts as 400). A face without that dialog answers 400.
-    virtual int basic_schedule() { return PAGE_NEXT; }
+    // Prev; Cancel counts as 400).
+    virtual int basic_schedule() = 0;
     // Restores the terminal.
     virtual void shutdown() = 0;
 };
