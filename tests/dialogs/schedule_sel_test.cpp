@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "dialogs/pconfig_question.h"
+#include "dialogs/schedule_entry.h"
 #include "dialogs/schedule_sel.h"
 #include "dialogs_fixture.h"
 #include "schjob/scheduledjob.h"
@@ -189,6 +190,29 @@ TEST_F(ScheduleSelectionTest, InTheEditingMenuNextInTheDialogEndsTheSelectionHol
     EXPECT_EQ(lists.size(), 1u);
     EXPECT_EQ(menu.take_selected(), nullptr);
     EXPECT_EQ(lines_naming("weekly"), 1);
+}
+
+TEST_F(ScheduleSelectionTest, TheInstallersMenuEditsOffersBothNewEntriesAndDeletesUnasked)
+{
+    std::string edit_label;
+    wanted = "weekly:";
+    steer();
+    display.probe = [&, list_probe = display.probe] {
+        list_probe();
+        if (window(LIST) != nullptr && edit_label.empty())
+            edit_label = button_label(LIST, RESULT_NEXT);
+    };
+    keys({F6});
+    keys({RIGHT, RIGHT, RET});  // Cancel
+    EXPECT_EQ(select_scheduled_job(nullptr), 402);
+    EXPECT_EQ(edit_label, "Edit");
+    ASSERT_EQ(lists.size(), 4u);  // before each key
+    ASSERT_EQ(lists[0].size(), 4u);
+    EXPECT_EQ(lists[0][3], "[New From Wizard]");
+    ASSERT_EQ(lists[1].size(), 3u) << "the list shown next no longer has it";
+    EXPECT_EQ(lists[1][0].rfind("nightly: ", 0), 0u) << lists[1][0];
+    EXPECT_EQ(lines_naming("weekly"), 0);
+    EXPECT_EQ(lines_naming("nightly"), 1);
 }
 
 }  // namespace
