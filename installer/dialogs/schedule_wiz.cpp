@@ -14,6 +14,7 @@
 #include "dialogs/wizard_pages.h"
 #include "pages/days_question.h"
 #include "pages/infoquestion.h"
+#include "pages/msgbox.h"
 #include "pages/text_question.h"
 #include "records/vsequence.h"
 #include "schjob/scheduledjob.h"
@@ -200,12 +201,26 @@ int scheduledjob_wiz::show()
         return mainwinret = r;
     pages_to_record();
 
-    p.review.set_record(schedule_);
-    p.review.set_list_options(get_list_options());
-    if (p.review.show() == RESULT_EXIT) {
-        put_back();
-        return mainwinret = RESULT_EXIT;
+    // A save that failed (a crontab line not written) is told, and the
+    // review opens again to mend the schedule or to cancel. Cancel then
+    // takes out again what that save stored of a schedule that was not
+    // stored before.
+    const bool stored_before = schedule_->is_persistent() != 0;
+    bool save_failed = false;
+    for (;;) {
+        p.review.set_record(schedule_);
+        p.review.set_list_options(get_list_options());
+        if (p.review.show() == RESULT_EXIT) {
+            if (save_failed && !stored_before)
+                schedule_->destroy();
+            put_back();
+            return mainwinret = RESULT_EXIT;
+        }
+        const int status = commit(schedule_);
+        if (status == 0)
+            return mainwinret = RESULT_NEXT;
+        save_failed = true;
+        const char* name = schedule_->get_value(pconfig::KEY_NAME);
+        show_message(dlgmsg::schedule_save_failed, name != nullptr ? name : "", status);
     }
-    commit(schedule_);
-    return mainwinret = RESULT_NEXT;
 }

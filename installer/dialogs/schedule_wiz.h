@@ -31,8 +31,9 @@ public:
 
     // Replaces the schedule (not owned).
     void set_record(scheduledjob* schedule) { schedule_ = schedule; }
-    // 400 after the review ended otherwise than with Cancel (the schedule
-    // committed); 401 or 402 with the schedule put back.
+    // 400 after the review ended otherwise than with Cancel and the
+    // schedule was committed (a save that fails is told and the review runs
+    // again); 401 or 402 with the schedule put back.
     int show() override;
 
     // The schedule's sequence, devices, name, description, days and media

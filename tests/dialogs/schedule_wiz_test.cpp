@@ -357,6 +357,41 @@ TEST_F(ScheduleWizardTest, ADamagedScheduleOpensWithItsUnknownDaysBlankAndSavesS
     }
 }
 
+TEST_F(ScheduleWizardTest, ASaveThatFailsIsToldAndTheReviewOpensAgainWhoseCancelLeavesNothing)
+{
+    scheduledjob* schedule = fresh();
+    scheduledjob_wiz wizard(schedule, 0, 2, "Save", "Prev", "Cancel", 0);
+    drive({{"days",
+            [&] {
+                // No day: no crontab line can be written.
+                for (int d = 0; d < 7; ++d)
+                    widget<checkbox>("days_question", DAY_BOX + d)->set_state(0);
+                next_on("days");
+            }},
+           {"name",
+            [&] {
+                fill_text("nodays");
+                next_on("name");
+            }},
+           {"desc",
+            [&] {
+                fill_text("No days");
+                next_on("desc");
+            }},
+           // The message's OK, then Cancel in the review (no Prev button).
+           {"(none)", [&] { keys({RET, RIGHT, RET}); }}});
+    EXPECT_EQ(wizard.show(), 402);
+    const auto& log = display.log();
+    EXPECT_NE(std::find_if(log.begin(), log.end(),
+                           [](const std::string& line) { return line.find("could not be saved") != std::string::npos; }),
+              log.end());
+    EXPECT_EQ(visits("(none)"), 1);
+    for (const char* gone : {"schj/nodays", "schent/nodays", "action/nodays", "vjob/nodays_master",
+                             "vjob/nodays_differ", "vjob/nodays_increm"})
+        EXPECT_NE(vorntest::sh("test -e '" + file_of(gone) + "'").status, 0) << gone;
+    EXPECT_EQ(crontab(), FOREIGN);
+}
+
 // --- The installer's ways in ---
 
 TEST_F(ScheduleWizardTest, TheBasicScheduleIsMadeByTheWizardThenOpensInTheEditorWhoseCancelIsNext)
