@@ -10,24 +10,28 @@
 #
 # Run by hand (not by CI) through the sandbox, where the suite's programs
 # are at their installed paths:
-#   build/vornsandbox bench/restore/ffr_bench.sh [--size MB] [--dir DIR] [--build DIR]
+#   build/vornsandbox bench/restore/ffr_bench.sh [--size MB] [--dir DIR] [--runs N] [--build DIR]
 #
 # --size is the archive's size in MB (default 100, a run of about a minute;
 # 2048 for the full measure: the virtual tape keeps its medium in its file
 # in DIR, so give DIR room for twice the size, the tree and the medium). The tree has one file for every 100 KB in directories of
 # 500; DIR (default /var/tmp/vorn-ffr-bench) holds it, made once for each
-# size and kept, and the virtual tape's medium.
+# size and kept, and the virtual tape's medium. Each restore runs N times
+# (default 3) and the shortest time counts, so that a busy machine's
+# hiccups weigh less.
 set -eu
 
 size_mb=100
+runs=3
 dir=/var/tmp/vorn-ffr-bench
 build=$(cd "$(dirname "$0")/../../build" 2>/dev/null && pwd || echo "")
 while [ $# -ge 2 ]; do
     case $1 in
     --size) size_mb=$2 ;;
     --dir) dir=$2 ;;
+    --runs) runs=$2 ;;
     --build) build=$2 ;;
-    *) echo "usage: $0 [--size MB] [--dir DIR] [--build DIR]" >&2; exit 2 ;;
+    *) echo "usage: $0 [--size MB] [--dir DIR] [--runs N] [--build DIR]" >&2; exit 2 ;;
     esac
     shift 2
 done
@@ -84,10 +88,10 @@ last=$("$vorn" tf "$mount/tape" -b 64 2>/dev/null | sed -n 's/^\(\.\/[^,]*\/f[0-
 name=$dir/${last#./}
 
 now() { date +%s.%N; }
-reads() { sed -n 's/^reads //p' "$mount/medium"; }
+reads() { grep -a -m1 '^reads ' "$mount/medium" | cut -d' ' -f2; }
 # restore WORDS...: one restore of the file into a fresh root; its time in
 # seconds and the records it read go to $took and $read.
-restore() {
+restore_once() {
     rm -rf "$dir/root" && mkdir "$dir/root"
     local before start
     before=$(reads)
@@ -98,6 +102,15 @@ restore() {
     read=$(( $(reads) - before ))
     cmp -s "$name" "$dir/root/${last#./}" || { echo "the restored file differs" >&2; exit 1; }
 }
+# The same, N times: the shortest time.
+restore() {
+    local best=
+    for ((run = 0; run < runs; run++)); do
+        restore_once "$@"
+        if [ -z "$best" ] || [ "$(echo "$took < $best" | bc)" = 1 ]; then best=$took; fi
+    done
+    took=$best
+}
 
 restore -ffr
 fast=$took fast_read=$read
@@ -105,6 +118,7 @@ restore
 full=$took full_read=$read
 records=$(sed -n '/^entries /{s/^entries *//p;q}' "$mount/medium")
 echo "archive: $size_mb MB, $files files, $records tape records; file: $last"
+echo "best of $runs runs each"
 printf 'fast restore:        %.3f s, %d records read\n' "$fast" "$fast_read"
 printf 'sequential restore:  %.3f s, %d records read\n' "$full" "$full_read"
 printf 'ratio:               %.3f (aim: under 0.100)\n' "$(echo "$fast / $full" | bc -l)"
