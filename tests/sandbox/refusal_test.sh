@@ -26,10 +26,10 @@ exec $real_mount "\$@"
 SH
 chmod +x "$stand_ins/mount"
 
-leftovers() { ls -a /etc /usr/lib /usr/bin /var/spool /var/mail /root /tmp /run /dev 2>/dev/null | grep vornsandbox-probe; }
+leftovers() { ls -a /etc /usr/lib /usr/bin /var/spool /var/mail /root /tmp /run /opt /dev 2>/dev/null | grep vornsandbox-probe; }
 
 # Every path made private, skipped in turn in the first host.
-for path in /etc /usr/lib /usr/bin /var/spool /root /tmp /run; do
+for path in /etc /usr/lib /usr/bin /var/spool /root /tmp /run /opt; do
   VORN_SKIP_MOUNT=$path VORN_SKIP_HOST=alpha PATH="$stand_ins:$PATH" \
     "$sandbox" /bin/sh -c "touch $work/ran" > "$work/out" 2> "$work/err"
   rc=$?
@@ -56,13 +56,13 @@ grep -qx "exec=125" "$work/out" || fail "host: exec on the refused host: $(cat "
 
 # A stage that would install outside the private paths: refused before
 # anything is copied.
-mkdir -p "$work/stage/usr/lib/vorn" "$work/stage/opt/vorn-stage-probe"
+mkdir -p "$work/stage/usr/lib/vorn" "$work/stage/usr/share/vorn-stage-probe"
 VORN_STAGE=$work/stage "$sandbox" /bin/sh -c "touch $work/ran" > "$work/out" 2> "$work/err"
 rc=$?
 [ "$rc" = 125 ] || fail "stage outside: exit $rc, expected 125"
-grep -q "^vornsandbox: refusing to run: the stage installs /opt" "$work/err" ||
-  fail "stage outside: no refusal naming /opt: $(cat "$work/err")"
-[ -e /opt/vorn-stage-probe ] && fail "stage outside: /opt/vorn-stage-probe was installed"
+grep -q "^vornsandbox: refusing to run: the stage installs /usr/share" "$work/err" ||
+  fail "stage outside: no refusal naming /usr/share: $(cat "$work/err")"
+[ -e /usr/share/vorn-stage-probe ] && fail "stage outside: /usr/share/vorn-stage-probe was installed"
 [ -e "$work/ran" ] && { fail "stage outside: the command ran"; rm -f "$work/ran"; }
 
 # The same stand-in skipping nothing: the sandbox runs.
