@@ -7,6 +7,8 @@
 #include "curses/display.h"
 #include "dialogs/auto_assoc.h"
 #include "dialogs/schedule_entry.h"
+#include "dialogs/auto_question.h"
+#include "hostname_page.h"
 #include "install_ui.h"
 #include "messages.h"
 #include "pages/infoquestion.h"
@@ -162,6 +164,26 @@ public:
         return result;
     }
 
+    int autodetect_page(autodetector& detector, int& was_run) override
+    {
+        auto_question page(&detector);
+        const int result = page.show();
+        was_run = page.was_run();
+        repaint();
+        return result;
+    }
+
+    int host_name_page(std::string& name) override
+    {
+        if (!host_name_)
+            host_name_ = std::make_unique<hostname_page>("Next", "", "Exit");
+        host_name_->set_name(name);
+        const int result = host_name_->show();
+        name = host_name_->get_name();
+        repaint();
+        return result;
+    }
+
     void shutdown() override { k_display.current->shutdown(); }
 
 private:
@@ -178,6 +200,7 @@ private:
     std::unique_ptr<kTLW> chooser_;
     std::unique_ptr<label> question_, prompt_;
     std::unique_ptr<listbox> list_;
+    std::unique_ptr<hostname_page> host_name_;
 };
 
 }  // namespace

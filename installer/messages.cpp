@@ -349,6 +349,10 @@ const char* const HOSTNAME_INFO =
     "\"backup1\" and the domain name is \"example.com\". It may hold letters, digits, "
     "'-', '.' and '_' only.";
 
+const char* const HOSTNAME_PROMPT = "Please Enter Your FULLY QUALIFIED Host Name";
+const char* const HOSTNAME_EXAMPLE = "(e.g., backup1.example.com)";
+const char* const HOSTNAME_STATUS = "Enter the FQHN of this machine";
+
 const char* const SETTING_FQHN = "Setting fully-qualified host name...\n";
 const char* const MISSING_DOMAIN =
     "Missing Domain Name!\n"

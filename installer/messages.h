@@ -150,6 +150,9 @@ extern const char* const LEGACY_BAD_LINE;        // line
 
 // Host name page.
 extern const char* const HOSTNAME_INFO;  // the form a fully qualified host name takes
+extern const char* const HOSTNAME_PROMPT;
+extern const char* const HOSTNAME_EXAMPLE;
+extern const char* const HOSTNAME_STATUS;  // status text of the name field
 extern const char* const SETTING_FQHN;
 extern const char* const MISSING_DOMAIN;  // name, name
 extern const char* const NO_FQHN;         // (name, name: unused)

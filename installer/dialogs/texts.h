@@ -218,4 +218,25 @@ constexpr const char* time_notice =
     "You must supply a time in 24-hour HH:MM format before you can save it.  HH must be in the range 00-23.  MM "
     "must be in the range 00-59.";
 
+// The autodetect page.
+constexpr const char* autodetect_question =
+    "\\cDevice Autodetection\n\nReady to scan for valid resources. Please place media into each tape drive, "
+    "CD-ROM, CD-R/RW, DVD-ROM, and DVD-RAM drive before proceeding.\n\nYou may write protect the media if you "
+    "wish, but no writing will be done during this phase of the installation.\nPreviously configured resources "
+    "will be unaffected.";
+constexpr const char* autodetect_accept = "Perform Autodetection";
+constexpr const char* autodetect_decline = "Skip Autodetection";
+constexpr const char* autodetect_no_medium =
+    "WARNING: no media detected in %s!\nDefault values may be substituted for correct ones.";  // node
+constexpr const char* ok = "OK";
+constexpr const char* exit = "Exit";
+constexpr const char* autodetect_none_found = "No (new) backup devices were found.";
+constexpr const char* autodetect_bootable_notice =
+    "One or more detected backup resource are capable of being used to Crash Recover your machine.  If you want "
+    "to enable bootable backups on these devices, please refer to the Vornsafe manual.  By default, backups will "
+    "NOT be bootable.";
+constexpr const char* autodetect_before_scan = "aq::show(); before do_scan";
+constexpr const char* autodetect_before_process = "aq::show(); before process_devices";
+constexpr const char* autodetect_after_process = "aq::show(); after process_devices()";
+
 }  // namespace dlgmsg

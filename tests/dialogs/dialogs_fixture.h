@@ -80,6 +80,18 @@ protected:
         for (int i = 0; i < n; ++i)
             keys({DOWN});
     }
+    // Each step runs when the scripted keys are used up while a page waits
+    // for a key; it scripts the next keys.
+    void steps(std::vector<std::function<void()>> s)
+    {
+        steps_ = std::move(s);
+        next_step_ = 0;
+        display.probe = [this] {
+            if (display.keys_left() == 0 && next_step_ < steps_.size())
+                steps_[next_step_++]();
+        };
+    }
+    size_t steps_done() const { return next_step_; }
 
     // The shown window of a dialog class.
     static kTLW* window(const char* unit) { return uitest::find_window(std::string(unit) + ".1"); }
@@ -152,6 +164,10 @@ protected:
             texts.push_back(list->get_item_text(i));
         return texts;
     }
+
+private:
+    std::vector<std::function<void()>> steps_;
+    size_t next_step_ = 0;
 };
 
 }  // namespace dialogs_test

@@ -25,18 +25,6 @@ const std::string FIXTURES = "/etc/vorntest/devices/";
 
 class ResourceTest : public DialogTest {
 protected:
-    // Each step runs when the scripted keys are used up while a page waits
-    // for a key; it scripts the next keys.
-    void steps(std::vector<std::function<void()>> s)
-    {
-        steps_ = std::move(s);
-        next_step_ = 0;
-        display.probe = [this] {
-            if (display.keys_left() == 0 && next_step_ < steps_.size())
-                steps_[next_step_++]();
-        };
-    }
-    size_t steps_done() const { return next_step_; }
     // A value of a stored resource, "(unset)" when the file has none.
     static std::string value(const std::string& name, const std::string& key)
     {
@@ -56,10 +44,6 @@ protected:
     {
         return vorntest::sh("test -f '" + STORE + name + "'").status == 0;
     }
-
-private:
-    std::vector<std::function<void()>> steps_;
-    size_t next_step_ = 0;
 };
 
 constexpr const char* DIALOG = "resmgr_question";

@@ -130,24 +130,10 @@ inline std::string record_value(const std::string& file, const std::string& name
 // resource name).
 inline const std::string DEVICES = "/etc/vorntest/devices/";
 
-inline std::string fixture_path(const std::string& name)
-{
-    std::string out;
-    for (char c : name)
-        out += c == '/' ? std::string("%2F") : std::string(1, c);
-    return DEVICES + out;
-}
-
-inline void device(const std::string& node, const std::string& fixture)
-{
-    vorntest::sh("mkdir -p " + DEVICES + " && touch " + node);
-    vorntest::write_file(fixture_path(node), fixture);
-}
-
-// What the stand-ins were asked about the device or resource.
-inline std::string device_log(const std::string& name)
-{
-    return vorntest::read_file(fixture_path(name) + ".log");
-}
+// A device's fixture file, a device node answered by one, and what the
+// stand-ins were asked about the device or resource (testsupport.h).
+inline std::string fixture_path(const std::string& name) { return vorntest::device_fixture(name); }
+inline void device(const std::string& node, const std::string& fixture) { vorntest::fake_device(node, fixture); }
+using vorntest::device_log;
 
 }  // namespace installer_test

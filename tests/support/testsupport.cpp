@@ -126,6 +126,29 @@ std::string make_temp_dir() {
     return tmpl;
 }
 
+std::string device_fixture(const std::string& device) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string name;
+    for (size_t i = 0; i < device.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(device[i]);
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' || (c == '.' && i > 0)) {
+            name += static_cast<char>(c);
+        } else {
+            name += '%';
+            name += digits[c >> 4];
+            name += digits[c & 15];
+        }
+    }
+    return "/etc/vorntest/devices/" + name;
+}
+
+void fake_device(const std::string& node, const std::string& fixture) {
+    sh("mkdir -p /etc/vorntest/devices \"$(dirname '" + node + "')\" && touch '" + node + "'");
+    write_file(device_fixture(node), fixture);
+}
+
+std::string device_log(const std::string& device) { return read_file(device_fixture(device) + ".log"); }
+
 std::string source_dir() { return VORN_SOURCE_DIR; }
 std::string binary_dir() { return VORN_BINARY_DIR; }
 

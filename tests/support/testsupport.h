@@ -46,6 +46,18 @@ std::string next_minutes(int count);
 // ends it with SIGTERM), or -1 when it cannot be forked.
 pid_t start_cron();
 
+// The device stand-ins (vorn.tape, vorn.query, vorn.changer, ...) answer
+// for a device from its fixture below /etc/vorntest/devices, whose name is
+// the device's with every byte but letters, digits, '_', '-' and a
+// non-leading '.' written as %XX; each command they are given is appended
+// to the fixture's path followed by ".log".
+std::string device_fixture(const std::string& device);
+// A device node (an empty file, its directory made) answered by a fixture
+// holding these replies.
+void fake_device(const std::string& node, const std::string& fixture);
+// The commands the stand-ins were given for the device, one line each.
+std::string device_log(const std::string& device);
+
 // The source and build trees of this checkout.
 std::string source_dir();
 std::string binary_dir();
