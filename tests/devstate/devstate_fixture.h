@@ -36,7 +36,7 @@ inline void device_fixture(const std::string& name, const std::string& content) 
     vorntest::sh("mkdir -p " + DEVICES);
     vorntest::write_file(DEVICES + name, content);
 }
-inline std::string device_log(const std::string& name) { return vorntest::read_file(DEVICES + name + ".log"); }
+using vorntest::device_log;
 inline void clear_device_log(const std::string& name) { vorntest::sh("rm -f " + DEVICES + name + ".log"); }
 
 // vorn.cdspool as a script: appends its words to SPOOL_LOG, prints
