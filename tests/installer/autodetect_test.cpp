@@ -150,7 +150,7 @@ TEST_F(Autodetect, CapabilityValuesAndRefusals) {
         if (fixture)
             device("/dev/rcd0", fixture);
         else
-            vorntest::sh("rm -f " + device_fixture("/dev/rcd0"));
+            vorntest::sh("rm -f " + fixture_path("/dev/rcd0"));
         EXPECT_EQ(in_child([] { return check_emx("/dev/rcd0") == nullptr ? 0 : 1; }), 0)
             << (fixture ? fixture : "no device");
     }
