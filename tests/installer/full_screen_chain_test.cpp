@@ -1,9 +1,10 @@
 // The installer chain in a real terminal: a distribution archive of the
 // stage tree installed by "vorn.install -stage2 ARCHIVE" without -terse,
 // through tmux: the welcome page, the binary-set list, the remote shell
-// chosen for remote transport, the scheduling offer declined, the
-// virtual-file check skipped and the closing page on the screen; then the
-// records, the marker, the transport link and vorn.cfg in place.
+// chosen for remote transport, the autodetect page (no device on this
+// machine), the scheduling offer declined, the virtual-file check skipped
+// and the closing page on the screen; then the records, the marker, the
+// transport link, the null device and vorn.cfg in place.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -58,11 +59,16 @@ TEST_F(FullScreenChain, WelcomeBinarySetAndClosingPagesThenTheInstalledFiles)
     ASSERT_TRUE(shows(tmux, "Which binaries?"));
     EXPECT_NE(tmux.screen().find("Large-file binaries"), std::string::npos) << tmux.screen();
     tmux.send_keys({"Down", "Enter"});
-    // The remote shell for remote transport; no backups scheduled now, no
-    // virtual-file check.
+    // The remote shell for remote transport.
     ASSERT_TRUE(shows(tmux, "Remote Transport Selection"));
     EXPECT_NE(tmux.screen().find("(X) Use Remote Shell"), std::string::npos) << tmux.screen();
     tmux.send_keys({"Enter"});
+    ASSERT_TRUE(shows(tmux, "Device Autodetection"));
+    EXPECT_NE(tmux.screen().find("(X) Perform Autodetection"), std::string::npos) << tmux.screen();
+    tmux.send_keys({"Enter"});
+    ASSERT_TRUE(shows(tmux, "No (new) backup devices were found."));
+    tmux.send_keys({"Enter"});
+    // No backups scheduled now, no virtual-file check.
     ASSERT_TRUE(shows(tmux, "Unattended Backup Scheduling"));
     tmux.send_keys({"Down", "Enter"});
     ASSERT_TRUE(shows(tmux, "To setup or change the UNATTENDED backup"));
@@ -88,6 +94,8 @@ TEST_F(FullScreenChain, WelcomeBinarySetAndClosingPagesThenTheInstalledFiles)
     EXPECT_TRUE(link == "/bin/rcmd\n" || link == "/usr/bin/rcmd\n") << link;
     EXPECT_NE(vorntest::read_file(RECORDS + "/defaults/printer").find("NF_TYPE"), std::string::npos)
         << "the default printer notifier made";
+    EXPECT_EQ(vorntest::run({"/usr/lib/vorn/bin/vorn.resmgr", "-terse", "NullDevice"}).status, 0)
+        << "the scan found no device and made the null device";
 }
 
 }  // namespace
