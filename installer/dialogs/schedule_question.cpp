@@ -235,9 +235,16 @@ int scheduledjob_question::choose_sequence()
     return RESULT_NEXT;
 }
 
-int scheduledjob_question::end(int result)
+int scheduledjob_question::end(int result, bool save_failed, bool stored_before)
 {
+    // A save that failed may have written part of the schedule's records:
+    // a new schedule's are taken out again, a stored one is written back
+    // as it was when the editor opened.
+    if (save_failed && !stored_before)
+        schedule_->destroy();
     schedule_->restore(BACKUP_SLOT);
+    if (save_failed && stored_before)
+        commit(schedule_);
     return mainwinret = result;
 }
 
@@ -321,6 +328,8 @@ int scheduledjob_question::show()
     }
     bool name_focus = schedule_->is_unnamed() != 0;
     bool time_focus = false;
+    const bool stored_before = schedule_->is_persistent() != 0;
+    bool save_failed = false;
     for (;;) {
         kwidget* focus = w->form.buttons.next.get();
         if (w->name->is_shown() && (name_focus || w->name->get_edit_buffer()[0] == '\0'))
@@ -358,16 +367,17 @@ int scheduledjob_question::show()
                 // editor stays open to mend it or to cancel.
                 if (const int status = commit(schedule_); status != 0) {
                     show_message(dlgmsg::schedule_save_failed, w->name->get_edit_buffer(), status);
+                    save_failed = true;
                     continue;
                 }
                 return mainwinret = RESULT_NEXT;
             }
         }
         if (r == RESULT_PREV || r == RESULT_EXIT)
-            return end(r);
+            return end(r, save_failed, stored_before);
         if (r == BUTTON_SEQUENCE || r == BUTTON_RESOURCE) {
             if ((r == BUTTON_SEQUENCE ? choose_sequence() : choose_resources()) == RESULT_EXIT)
-                return end(RESULT_EXIT);
+                return end(RESULT_EXIT, save_failed, stored_before);
             continue;
         }
         if (r != BUTTON_ADVANCED)

@@ -76,8 +76,9 @@ private:
     void run_editor_keys();
     void tick_clock(long* shown_second);
     bool name_given() const;
-    // The end with Prev or Cancel: the schedule restored; result.
-    int end(int result);
+    // The end with Prev or Cancel: the schedule restored, and after a
+    // failed save its stored records as they were; result.
+    int end(int result, bool save_failed, bool stored_before);
     bool iso9660() const;
     // The stored resource name, "" for none.
     const char* get_resource_name(int which) const;

@@ -480,6 +480,30 @@ TEST_F(ScheduleTest, CancelOrPrevAnywhereLeavesTheScheduleAndItsFilesAsTheyWere)
     }
 }
 
+TEST_F(ScheduleTest, CancelAfterAFailedSaveLeavesTheStoredScheduleAsItWas)
+{
+    tape("t1");
+    scheduledjob* s = schedule();
+    s->set_schent_value(sched_ent::KEY_ENABLED, "YES");
+    ASSERT_EQ(s->save(), 0);
+    const std::string tab = crontab();
+    sq dialog(s, "Next", "Prev", "Cancel", 2);
+    fill(sq::FIELD_TIME, "4:15");
+    then([] {
+        for (checkbox* b : day_boxes())
+            b->set_state(0);
+    });
+    press(FORM, RESULT_NEXT);  // enabled on no day: the save fails
+    keys({RET});               // the message
+    press(FORM, RESULT_EXIT);
+    EXPECT_EQ(dialog.show(), 402);
+    EXPECT_EQ(display.keys_left(), 0u);
+    EXPECT_EQ(crontab(), tab);
+    EXPECT_EQ(stored_value("schent/nightly", "SCHENT_HOUR"), "23");
+    EXPECT_EQ(stored_value("schent/nightly", "SCHENT_WDAY"), "1,2,3,4,5");
+    EXPECT_EQ(stored_value("schj/nightly", "SCHJ_BTYPES"), "N,M,M,M,M,M,N");
+}
+
 TEST_F(ScheduleTest, NextSavesTheScheduleWithItsCrontabLineEnabledOrDisabled)
 {
     scheduledjob* s = schedule();
