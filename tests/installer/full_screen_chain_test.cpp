@@ -7,6 +7,8 @@
 // transport link, the null device and vorn.cfg in place.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <string>
 
@@ -16,6 +18,9 @@
 
 namespace {
 
+using installer_test::device;
+using installer_test::device_log;
+using installer_test::fixture_path;
 using installer_test::record_value;
 
 const std::string RECORDS = "/usr/lib/vorn/system/pconfig";
@@ -96,6 +101,142 @@ TEST_F(FullScreenChain, WelcomeBinarySetAndClosingPagesThenTheInstalledFiles)
         << "the default printer notifier made";
     EXPECT_EQ(vorntest::run({"/usr/lib/vorn/bin/vorn.resmgr", "-terse", "NullDevice"}).status, 0)
         << "the scan found no device and made the null device";
+}
+
+// A whole installation on the terminal: a tape drive and an autochanger
+// on the sandbox's own device nodes, a legacy crontab line of an older
+// release, and a mail server whose tools are installed. From the welcome
+// page through the files, the host name, the remote transport, the
+// autodetection (a page per device, the drive put into the changer), the
+// legacy schedule, the mail server's special backups, the basic schedule
+// made by its wizard and the virtual-file check started, to the closing
+// page; then what each step stored.
+TEST_F(FullScreenChain, AWholeInstallationFromWelcomeToClosingPage)
+{
+    const std::string dist = work + "/dist";
+    // The release's system sequence and domain.
+    vorntest::write_file(dist + RECORDS + "/vdomain/system", "PCONFIG_NAME=system\n");
+    vorntest::write_file(dist + RECORDS + "/vsequence/onsite_system",
+                         "PCONFIG_NAME=onsite_system\nVSEQ_VDOMAIN=vdomain/system\n");
+    ASSERT_EQ(vorntest::sh("tar cf " + work + "/dist.tar -C " + dist + " .").status, 0);
+    // This machine's devices.
+    device("/dev/xStp0", "VT_SCSILEV=2\nVT_VENDOR=HP\nVT_PRODUCT=Ultrium\nVT_RTYPE=2\n");
+    device("/dev/Sjk0", "VT_SCSILEV=2\nVT_VENDOR=EXABYTE\nVT_PRODUCT=EXB-480\nVT_RTYPE=1\n");
+    vorntest::write_file(fixture_path("changer0"), "dt0=\nst1=A1\nst2=\n");
+    // Its host name is known without its domain.
+    ASSERT_EQ(vorntest::sh("sed -i 's/^10.77.0.1.*/10.77.0.1\talpha/' /etc/hosts").status, 0);
+    // An older release's schedule and its configuration file.
+    vorntest::write_file("/usr/lib/vorn/config/cfg.daily", "CF_RESMACH1=localhost\nCF_RESOURCE1=tape0\n");
+    const std::string foreign = "17 3 * * * /usr/bin/backup-etc --quiet\n";
+    ASSERT_EQ(vorntest::sh("crontab -", foreign + "30 22 * * 1-5 /etc/vorn.nightly -M -c daily -n root\n").status, 0);
+    // The operating system's mail server with its LDAP tools, in the
+    // sandbox's own /opt.
+    ASSERT_EQ(vorntest::sh("findmnt -n /opt >/dev/null").status, 0) << "/opt is not the sandbox's own";
+    ASSERT_EQ(vorntest::sh("mkdir -p /opt/lsb-sco.com/msg && printf '#!/bin/sh\\n' > "
+                           "/usr/bin/slapcat && cp /usr/bin/slapcat /usr/bin/slapadd && chmod 755 "
+                           "/usr/bin/slap*")
+                  .status,
+              0);
+
+    uitest::tmux_session tmux("sh -c 'cd " + work + " && VORN_VFIND_DIRS=" + work +
+                              " /usr/lib/vorn/bin/vorn.install " + work + "/dist.tar 2>" + work +
+                              "/err; echo \"[exit $?]\"; exec sleep 600'");
+    ASSERT_TRUE(shows(tmux, "Vornsafe 01.02.04 Installation Manager"));
+    tmux.send_keys({"Enter"});
+    ASSERT_TRUE(shows(tmux, "Which binaries?"));
+    tmux.send_keys({"Enter"});
+    // The host name page proposes the node name, which lacks its domain.
+    ASSERT_TRUE(shows(tmux, "alpha"));
+    ASSERT_TRUE(shows(tmux, "[Next]"));
+    tmux.send_text("alpha.vorntest");
+    // Enter leaves the field for the Next button.
+    tmux.send_keys({"Enter", "Enter"});
+    // The next runs: the remote transport, then the autodetection.
+    ASSERT_TRUE(shows(tmux, "Remote Transport Selection"));
+    tmux.send_keys({"Down", "Enter"});
+    ASSERT_TRUE(shows(tmux, "Device Autodetection"));
+    tmux.send_keys({"Enter"});
+    ASSERT_TRUE(shows(tmux, "tape0"));
+    tmux.send_keys({"Enter"});
+    ASSERT_TRUE(shows(tmux, "changer0"));
+    tmux.send_keys({"Enter"});
+    // The changer's one drive element is empty: the drive goes into it.
+    ASSERT_TRUE(shows(tmux, "Autochanger & Resource Association"));
+    ASSERT_TRUE(shows(tmux, "changer0:dt0:NONE"));
+    tmux.send_keys({"Enter"});
+    ASSERT_TRUE(shows(tmux, "Data Trans. Element"));
+    tmux.send_keys({"Enter"});
+    ASSERT_TRUE(shows(tmux, "changer0:dt0:tape0"));
+    tmux.send_keys({"Enter"});
+    ASSERT_TRUE(shows(tmux, "Enable SCOmail Special Processing"));
+    tmux.send_keys({"Enter"});
+    ASSERT_TRUE(shows(tmux, "1 legacy schedules from a previous"));
+    tmux.send_keys({"Enter"});
+    ASSERT_TRUE(shows(tmux, "Unattended Backup Scheduling"));
+    tmux.send_keys({"Enter"});
+    // The basic schedule's wizard: the system sequence, the drive, 23:00 on
+    // weekdays, saved.
+    ASSERT_TRUE(shows(tmux, "This wizard will guide you"));
+    tmux.send_keys({"Enter"});
+    ASSERT_TRUE(shows(tmux, "Now, you must select the resource"));
+    tmux.send_keys({"Enter"});
+    ASSERT_TRUE(shows(tmux, "Select Primary Device"));
+    tmux.send_keys({"Enter"});
+    // The drive sits in the changer: the changer changes the tapes.
+    ASSERT_TRUE(shows(tmux, "autochanger changer0:dt0."));
+    tmux.send_keys({"Enter"});
+    ASSERT_TRUE(shows(tmux, "At what time (24 hour clock)"));
+    tmux.send_keys({"Enter"});
+    ASSERT_TRUE(shows(tmux, "Pick which days"));
+    tmux.send_keys({"Enter"});
+    ASSERT_TRUE(shows(tmux, "Edit Backup Schedule"));
+    tmux.send_keys({"Enter"});
+    ASSERT_TRUE(shows(tmux, "To setup or change the UNATTENDED backup"));
+    tmux.send_keys({"Enter"});
+    ASSERT_TRUE(shows(tmux, "Virtual File Check"));
+    tmux.send_keys({"Right", "Enter"});
+    ASSERT_TRUE(shows(tmux, "The virtual file check has been"));
+    tmux.send_keys({"Enter"});
+    ASSERT_TRUE(shows(tmux, "Installation / Setup Complete"));
+    tmux.send_keys({"Enter"});
+    ASSERT_TRUE(shows(tmux, "[exit 0]"));
+
+    EXPECT_EQ(vorntest::read_file("/usr/lib/vorn/config/vorn.fqhn"), "alpha.vorntest\n");
+    const auto resource = [](const std::string& name) {
+        return vorntest::run({"/usr/lib/vorn/bin/vorn.resmgr", "-terse", name}).out;
+    };
+    const std::string drive = resource("tape0"), changer = resource("changer0");
+    EXPECT_NE(drive.find("VM_DNODE=\"/dev/rStp0\""), std::string::npos) << drive;
+    EXPECT_NE(drive.find("VM_CHGRESC=\"changer0\""), std::string::npos) << drive;
+    EXPECT_NE(drive.find("VM_CHGDTE=\"dt0\""), std::string::npos) << drive;
+    EXPECT_NE(changer.find("VM_RTYPE=\"changer\""), std::string::npos) << changer;
+    EXPECT_NE(device_log("tape0").find("-i tape0\n"), std::string::npos) << "prepared by the tape utility";
+    const std::string vars = RECORDS + "/defaults/default";
+    EXPECT_EQ(record_value(vars, "INSTALL_ADVERS"), "01.02.04");
+    EXPECT_EQ(record_value(vars, "USING_SSH"), "YES");
+    EXPECT_EQ(record_value(vars, "ENABLE_VMS"), "YES");
+    EXPECT_EQ(record_value(vars, "ENABLE_ADVANCED"), "YES") << "the converted schedule is no basic schedule";
+    const std::string vms = vorntest::read_file("/usr/lib/vorn/bin/vorn.vms");
+    EXPECT_NE(vms.find("/slapcat\"\nSLAPADD=\""), std::string::npos) << vms;
+    EXPECT_NE(vms.find("\n#exit 0\n"), std::string::npos) << vms;
+    // The converted schedule and the basic one, each with its crontab line.
+    EXPECT_EQ(record_value(RECORDS + "/schent/daily", "SCHENT_HOUR"), "22");
+    EXPECT_EQ(record_value(RECORDS + "/schj/simple_job", "PCONFIG_DESC"), "Basic Schedule");
+    EXPECT_EQ(record_value(RECORDS + "/schent/simple_job", "SCHENT_WDAY"), "1,2,3,4,5");
+    EXPECT_NE(record_value(RECORDS + "/vjob/simple_job_master", "VJOB_RESOURCE1").find("tape0"), std::string::npos);
+    const std::string tab = vorntest::sh("crontab -l").out;
+    EXPECT_EQ(tab.rfind(foreign, 0), 0u) << tab;
+    EXPECT_EQ(tab.find("/etc/vorn.nightly"), std::string::npos) << tab;
+    EXPECT_NE(tab.find("00\t23\t*\t*\t1,2,3,4,5\t"), std::string::npos) << tab;
+    EXPECT_NE(tab.find(":schent/simple_job"), std::string::npos) << tab;
+    EXPECT_NE(tab.find("30\t22\t*\t*\t1-5\t"), std::string::npos) << tab;
+    // The virtual-file finder ran in the background and told root.
+    EXPECT_TRUE(tmux.wait_for("[exit 0]", 1));
+    bool logged = false;
+    for (int i = 0; i < 600 && !logged; ++i, usleep(100000))
+        logged = vorntest::read_file("/usr/lib/vorn/config/vorn.vfind.log").find("vorn.vfind: started") !=
+                 std::string::npos;
+    EXPECT_TRUE(logged);
 }
 
 }  // namespace
