@@ -93,16 +93,20 @@ void before_record_write() {
 constexpr std::size_t gathered_pipe_bytes = 1 << 16;
 constexpr std::size_t gathered_file_bytes = 1 << 20;
 
+std::size_t gathered_bytes() { return g_vol.dev->is_regular_file() ? gathered_file_bytes : gathered_pipe_bytes; }
+
 bool gathers_records() {
     if (g_vol.gathering_off || !g_vol.dev || g_run.pack || g_run.double_buffering || size_given()) return false;
     if (!g_vol.dev->is_fifo() && !g_vol.dev->is_command() && !g_vol.dev->is_regular_file()) return false;
+    // A record as large as a gathered write goes out as it is: a copy
+    // would only cost time.
+    if (g_vol.record_bytes >= gathered_bytes()) return false;
     if (announced_split_active()) return false;
     for (const drive& d : g_run.drives)
         if (!d.unlimited) return false;
     return g_vol.unlimited;
 }
 
-std::size_t gathered_bytes() { return g_vol.dev->is_regular_file() ? gathered_file_bytes : gathered_pipe_bytes; }
 
 [[noreturn]] void fatal_write(ssize_t result) {
     if (result >= 0)
