@@ -26,10 +26,10 @@ exec $real_mount "\$@"
 SH
 chmod +x "$stand_ins/mount"
 
-leftovers() { ls -a /etc /usr/lib /usr/bin /var/spool /var/mail /root /tmp /run /opt /dev 2>/dev/null | grep vornsandbox-probe; }
+leftovers() { ls -a /etc /usr/lib /usr/bin /usr/local /var/spool /var/mail /root /tmp /run /opt /dev 2>/dev/null | grep vornsandbox-probe; }
 
 # Every path made private, skipped in turn in the first host.
-for path in /etc /usr/lib /usr/bin /var/spool /root /tmp /run /opt; do
+for path in /etc /usr/lib /usr/bin /usr/local /var/spool /root /tmp /run /opt; do
   VORN_SKIP_MOUNT=$path VORN_SKIP_HOST=alpha PATH="$stand_ins:$PATH" \
     "$sandbox" /bin/sh -c "touch $work/ran" > "$work/out" 2> "$work/err"
   rc=$?
