@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "base/atomic_file.h"
 #include "base/base.h"
 #include "base/strutil.h"
 #include "config/vorn_vars.h"
@@ -20,6 +21,7 @@ namespace {
 
 const char* const VMS_TEMPLATE = "/usr/lib/vorn/tmp/vorn.vms";
 const char* const VMS_SCRIPT = "/usr/lib/vorn/bin/vorn.vms";
+const char* const VMS_SCRIPT_DIR = "/usr/lib/vorn/bin";
 const char* const CYRUS_DIR = "/usr/cyrus/bin";
 const char* const IMAP_DB = "/var/imap/db";
 const char* const EXCLUDE_FILE = "/etc/vorn.exclude";
@@ -106,10 +108,10 @@ int setup_mail_server_backup(install_state& state) {
         }
     }
 
+    // The script is written whole and only after every check passed, so a
+    // failed run leaves the script of the last good one in place.
     std::ifstream in(VMS_TEMPLATE);
-    std::ofstream out;
-    if (in) out.open(VMS_SCRIPT, std::ios::trunc);
-    if (!in || !out) {
+    if (!in || access(VMS_SCRIPT_DIR, W_OK) != 0) {
         pconfig::free_pconfig(vars);
         return fail(state, std::string(msg::VMS_UNWRITABLE) + "\n");
     }
@@ -118,20 +120,22 @@ int setup_mail_server_backup(install_state& state) {
         pconfig::free_pconfig(vars);
         return fail(state, format_text(msg::VMS_CANNOT_FIND, slapadd[0] == '/' ? "slapcat" : "slapadd"));
     }
-    std::string line;
+    std::string script, line;
     bool exit_seen = false;
     while (std::getline(in, line)) {
         if (!exit_seen && line.find("exit 0") != std::string::npos) {
             exit_seen = true;
             if (enabled) {
-                out << "SLAPCAT=\"" << slapcat << "\"\nSLAPADD=\"" << slapadd << "\"\nCYRUS=\"" << CYRUS_DIR
-                    << "\"\nCTLMBOX=\"" << mailbox_command << "\"\nLDAPSH=\"" << ldap_script << "\"\n#";
+                script += "SLAPCAT=\"" + slapcat + "\"\nSLAPADD=\"" + slapadd + "\"\nCYRUS=\"" + CYRUS_DIR +
+                          "\"\nCTLMBOX=\"" + mailbox_command + "\"\nLDAPSH=\"" + ldap_script + "\"\n#";
             }
         }
-        out << line << "\n";
+        script += line + "\n";
     }
-    out.close();
-    chmod(VMS_SCRIPT, 0755);
+    if (in.bad() || !replace_file_content(VMS_SCRIPT, script, 0755).empty()) {
+        pconfig::free_pconfig(vars);
+        return fail(state, std::string(msg::VMS_UNWRITABLE) + "\n");
+    }
     struct stat st;
     if (stat(IMAP_DB, &st) == 0) append_line_if_absent(EXCLUDE_FILE, IMAP_DB);
     vars->set_value("ENABLE_VMS", enabled ? "YES" : "NO");

@@ -263,6 +263,141 @@ TEST_F(InstallConfig, MailServerBackupWithoutServer) {
     EXPECT_EQ(vorntest::read_file("/tmp/vms.out"), "Unable to write VMS configuration!\n");
 }
 
+// A mail server of either kind, made in the sandbox's private /opt, with
+// the LDAP tools in /usr/lib (and nowhere else the program search looks:
+// the machine's /usr/sbin must have none) and the LDAP start script in
+// /etc/init.d.
+class MailServer : public InstallConfig {
+protected:
+    void SetUp() override {
+        InstallConfig::SetUp();
+        if (vorntest::sh("mountpoint -q /opt").status != 0) GTEST_SKIP() << "/opt is not private here";
+        // /usr/sbin is the machine's own, and searched before /usr/lib.
+        if (vorntest::sh("test -e /usr/sbin/slapadd || test -e /usr/sbin/slapcat").status == 0)
+            GTEST_SKIP() << "the machine has LDAP tools of its own";
+    }
+    static void make_server(int kind) {
+        vorntest::sh("rm -rf /opt/lsb-sco.com /opt/lsb-sco.com-volution");
+        if (kind == 2) vorntest::sh("mkdir -p /opt/lsb-sco.com/msg");
+        if (kind == 1) vorntest::sh("mkdir -p /opt/lsb-sco.com-volution/msg");
+    }
+    static void make_tools(bool slapadd, bool slapcat) {
+        // Every directory the program search looks in but /usr/sbin is
+        // private here.
+        for (const char* dir : {"/usr/bin", "/usr/lib", "/etc", "/usr/local/bin"})
+            vorntest::sh(std::string("rm -f ") + dir + "/slapadd " + dir + "/slapcat");
+        vorntest::sh("mkdir -p /etc/init.d");
+        const std::string tool = "#!/bin/sh\n[ \"$1\" = -l ] && echo \"dn: o=$0\" > \"$2\"\n";
+        if (slapadd) vorntest::write_file("/usr/lib/slapadd", tool, 0755);
+        if (slapcat) vorntest::write_file("/usr/lib/slapcat", tool, 0755);
+        vorntest::write_file("/etc/init.d/ldap", "#!/bin/sh\necho \"ldap $1\"\n", 0755);
+    }
+    // The terse run's result, its output in *output.
+    static int run_setup(int ask, int backup, std::string* output) {
+        const int status = in_child([&] {
+            freopen("/tmp/vms.out", "w", stdout);
+            install_state state;
+            state.terse = 1;
+            state.ask_vms = ask;
+            state.backup_vms = backup;
+            const int r = setup_mail_server_backup(state);
+            if (r == 400) return state.abort == 0 ? 0 : 1;
+            return r == 402 && state.abort == 1 && state.exit_status == 2 ? 2 : 3;
+        });
+        *output = vorntest::read_file("/tmp/vms.out");
+        return status == 0 ? 400 : status == 2 ? 402 : -status;
+    }
+    static std::string stored_setting() {
+        return record_value(vorntest::user_record_file("defaults/default"), "ENABLE_VMS");
+    }
+};
+
+TEST_F(MailServer, TheScriptGetsTheToolsWhenEnabled) {
+    const std::string tmpl = "#!/bin/sh\necho start\nexit 0 # not configured\necho configured\nexit 0\n";
+    const auto enabled_script = [&](const char* mailbox_command) {
+        return "#!/bin/sh\necho start\nSLAPCAT=\"/usr/lib/slapcat\"\nSLAPADD=\"/usr/lib/slapadd\"\n"
+               "CYRUS=\"/usr/cyrus/bin\"\nCTLMBOX=\"$CYRUS/" +
+               std::string(mailbox_command) +
+               "\"\nLDAPSH=\"/etc/init.d/ldap\"\n#exit 0 # not configured\necho configured\nexit 0\n";
+    };
+    const std::string sco = enabled_script("ctl_cyrusdb"), vms = enabled_script("ctl_mboxlist");
+    const std::string previous = "#!/bin/sh\necho the script of the last run\n";
+    struct {
+        const char* what;
+        int kind;                // 2 the system's mail server, 1 VMS
+        const char* enable_vms;  // stored before; nullptr: unset
+        int ask, backup;         // -ask_vms, -backup_vms
+        bool slapadd, slapcat;
+        int result;
+        const char* output;
+        const std::string& script;  // afterwards
+        const char* stored;         // ENABLE_VMS afterwards
+    } cases[] = {
+        {"unset, -backup_vms", 2, nullptr, 0, 1, true, true, 400, "Will Back Up SCOoffice Mail Server\n", sco, "YES"},
+        {"ASK, -backup_vms", 1, "ASK", 0, 1, true, true, 400, "Will Back Up Volution Messaging Server\n", vms, "YES"},
+        {"unset, not asked for", 2, nullptr, 0, 0, true, true, 400, "Ignoring  SCOoffice Mail Server\n", tmpl, "NO"},
+        {"enabled before", 1, "YES", 0, 0, true, true, 400, "VMS Backups Are Enabled\n", vms, "YES"},
+        {"disabled before", 2, "NO", 0, 1, true, true, 400, "", tmpl, "NO"},
+        {"-ask_vms asks again", 1, "YES", 1, 0, true, true, 400, "Ignoring  Volution Messaging Server\n", tmpl, "NO"},
+        {"-ask_vms -backup_vms", 2, "NO", 1, 1, true, true, 400, "Will Back Up SCOoffice Mail Server\n", sco, "YES"},
+        {"no slapadd", 2, nullptr, 0, 1, false, true, 402,
+         "Will Back Up SCOoffice Mail Server\nCannot find ``slapadd''\n", previous, "(unset)"},
+        {"no slapcat", 1, "YES", 0, 0, true, false, 402, "VMS Backups Are Enabled\nCannot find ``slapcat''\n",
+         previous, "YES"},
+        {"neither, not enabled", 2, nullptr, 0, 0, false, false, 400, "Ignoring  SCOoffice Mail Server\n", tmpl,
+         "NO"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        make_server(c.kind);
+        make_tools(c.slapadd, c.slapcat);
+        vorntest::sh("mkdir -p /usr/lib/vorn/tmp");
+        vorntest::write_file(VMS_TEMPLATE, tmpl);
+        vorntest::write_file(VMS_SCRIPT, previous, 0755);
+        set_machine_vars(c.enable_vms ? std::string("ENABLE_VMS=") + c.enable_vms + "\n" : "");
+        std::string output;
+        EXPECT_EQ(run_setup(c.ask, c.backup, &output), c.result);
+        EXPECT_EQ(output, c.output);
+        EXPECT_EQ(vorntest::read_file(VMS_SCRIPT), c.script);
+        EXPECT_EQ(vorntest::sh("stat -c %a " + VMS_SCRIPT).out, "755\n");
+        EXPECT_EQ(stored_setting(), c.stored);
+    }
+}
+
+TEST_F(MailServer, ATemplateWithoutItsExitLineGetsNoTools) {
+    make_server(1);
+    make_tools(true, true);
+    const std::string tmpl = "#!/bin/sh\necho never configured\nexit 1\n";
+    vorntest::sh("mkdir -p /usr/lib/vorn/tmp");
+    vorntest::write_file(VMS_TEMPLATE, tmpl);
+    std::string output;
+    EXPECT_EQ(run_setup(0, 1, &output), 400);
+    EXPECT_EQ(vorntest::read_file(VMS_SCRIPT), tmpl);
+    EXPECT_EQ(stored_setting(), "YES");
+}
+
+// The installed template: the script it gives does nothing while the
+// special backups are disabled; enabled, it dumps the LDAP data with the
+// LDAP server stopped meanwhile, and fails when a tool is missing.
+TEST_F(MailServer, TheInstalledTemplateRunsTheToolsOnlyWhenEnabled) {
+    ASSERT_NE(vorntest::read_file(VMS_TEMPLATE), "") << "the template is installed";
+    make_server(1);
+    make_tools(true, true);
+    const std::string dump = "/usr/lib/vorn/tmp/vms";
+    std::string output;
+    ASSERT_EQ(run_setup(0, 0, &output), 400);
+    vorntest::run_result disabled = vorntest::run({VMS_SCRIPT, "dump"});
+    EXPECT_EQ(disabled.status, 0);
+    EXPECT_EQ(disabled.out + disabled.err, "");
+    EXPECT_EQ(vorntest::sh("test -e " + dump).status, 1) << "nothing dumped";
+
+    ASSERT_EQ(run_setup(1, 1, &output), 400);
+    vorntest::run_result enabled = vorntest::run({VMS_SCRIPT, "dump"});
+    EXPECT_EQ(vorntest::read_file(dump + "/ldap.ldif"), "dn: o=/usr/lib/slapcat\n");
+    EXPECT_EQ(enabled.out, "ldap stop\nldap start\n");
+    EXPECT_EQ(enabled.status, 1) << "the mailbox tool of the test machine is missing";
+}
+
 TEST_F(InstallConfig, VolutionJob) {
     vorntest::set_up_local_records({"defaults", "schj", "vjob", "schent", "action"});
     ASSERT_EQ(in_child([] {
