@@ -153,6 +153,31 @@ TEST_F(AutodetectPage, CancelOnAResourcePageSavesNothing)
     EXPECT_EQ(dialog.show(), 402);
 }
 
+// A resource the resource manager cannot store is reported, not passed
+// over as saved; the other devices are saved all the same.
+TEST_F(AutodetectPage, AFailedSaveIsShown)
+{
+    vorntest::fake_device("/dev/xStp0", TAPE_WITHOUT_MEDIUM);
+    vorntest::fake_device("/dev/Sjk0", CHANGER);
+    bool error_shown = false;
+    steps({[&] { perform(); }, [&] { keys({RET}); },
+           [&] {
+               // The store cannot take the file: its name is a directory
+               // the rename cannot replace.
+               ASSERT_EQ(vorntest::sh("mkdir -p /usr/lib/vorn/system/resources/tape0/x").status, 0);
+               press(DIALOG, RESULT_NEXT);
+           },
+           [&] { press(DIALOG, RESULT_NEXT); },
+           [&] {
+               error_shown = window(DIALOG) == nullptr && window(INFO) == nullptr;
+               keys({RET});
+           }});
+    EXPECT_EQ(page->show(), 400);
+    EXPECT_EQ(steps_done(), 5u);
+    EXPECT_TRUE(error_shown);
+    EXPECT_TRUE(stored_resource("changer0"));
+}
+
 TEST_F(AutodetectPage, NoDeviceFoundEndsWithThatPagesButton)
 {
     for (int button : {RESULT_NEXT, RESULT_EXIT}) {
