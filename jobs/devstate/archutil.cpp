@@ -68,6 +68,7 @@ int archutil::authorized() { return resource_ ? resource_->get_authorized(media_
 archutil::run_result archutil::run(unicmd& runner, const std::string& command, bool read_reply,
                                    bool use_rsh) {
     run_result r;
+    state_reply_.reset();
     runner.set_use_rsh(use_rsh ? 1 : 0);
     vtrace(TRACE_ARCHOP, "archutil: running '%s'", command.c_str());
     if (runner.run(resource_ ? resource_->get_machine() : nullptr, command) != 0) return r;

@@ -18,6 +18,7 @@
 // stops a spooler that is still running.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "devstate/op_error.h"
@@ -119,6 +120,13 @@ private:
         int status = -1;
     };
     run_result run(unicmd& runner, const std::string& command, bool read_reply, bool use_rsh);
+    // The state reply the tape utility just gave, while the medium check
+    // before use holds it for its media check: that check asks the same
+    // command, with no other device command in between, so the second run
+    // could only repeat the answer. Any other run forgets it.
+    bool keep_state_reply_ = false;
+    std::unique_ptr<unicmd> state_reply_;  // nullptr: none held
+    run_result state_result_;
     std::string bin() const;
     std::string name_word() const;
     // The tape utility's -arg setting; its exit status (1 when not started).

@@ -29,10 +29,14 @@ int archutil::check_media() {
     if (!resource_usable() || (authorized() & ACCESS_CHECK_MEDIUM) == 0) return 0;
 
     const bool ask_protection = (authorized() & ACCESS_DEVICE_STATE) != 0;
-    unicmd runner;
+    // A state reply held from just before answers the same command.
+    const std::unique_ptr<unicmd> held = std::move(state_reply_);
+    const bool reuse = ask_protection && held != nullptr;
+    unicmd fresh;
+    unicmd& runner = reuse ? *held : fresh;
     const std::string line = format_text(ask_protection ? TAPE_STATE : QUERY_MEDIUM, bin().c_str(),
                                          name_word().c_str());
-    const run_result r = run(runner, line, true, true);
+    const run_result r = reuse ? state_result_ : run(runner, line, true, true);
     int failed = 0;
     if (auto v = reply_number(runner, "VT_MEDIA"))
         info_.medium_present = *v != 0;
@@ -60,6 +64,19 @@ int archutil::check_media(op_error& error) {
     const std::string id = resource_ ? resource_->get_id() : std::string("(none)");
     the_logger.log(2, MEDIUM_CHECK, id.c_str());
     the_logger.begin_context();
+    // The state read below serves the media check that follows it, and
+    // nothing later.
+    struct hold_state_reply {
+        archutil& u;
+        explicit hold_state_reply(archutil& a) : u(a) {
+            u.keep_state_reply_ = true;
+            u.state_reply_.reset();
+        }
+        ~hold_state_reply() {
+            u.keep_state_reply_ = false;
+            u.state_reply_.reset();
+        }
+    } hold(*this);
     auto fail = [&](const char* log_text, const char* reason, int notice) {
         the_logger.log(5, "%s", log_text);
         if (reason != nullptr) error.set_detail(reason);

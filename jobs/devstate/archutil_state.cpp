@@ -39,7 +39,8 @@ int archutil::cache_state(op_error& error) {
     init_base_config();
     if (!resource_usable() || (authorized() & ACCESS_DEVICE_STATE) == 0) return 0;
 
-    unicmd runner;
+    auto held = std::make_unique<unicmd>();
+    unicmd& runner = *held;
     const run_result r = run(runner, format_text(TAPE_STATE, bin().c_str(), name_word().c_str()), true, true);
     step_failure f{error};
     const std::optional<long> retcode = reply_number(runner, "VT_RETCODE");
@@ -84,6 +85,10 @@ int archutil::cache_state(op_error& error) {
     }
     if (f.failed) cache_needed_ = true;
     devinfo_needed_ = true;
+    if (!f.failed && keep_state_reply_) {
+        state_reply_ = std::move(held);
+        state_result_ = r;
+    }
     return f.failed ? 1 : 0;
 }
 

@@ -89,6 +89,36 @@ TEST(MediumCheck, WithoutTheDeviceStateRightTheQueryUtilityAnswers) {
     EXPECT_EQ(device_log("o0"), "vorn.query -terse -i o0\n");
 }
 
+TEST(MediumCheck, TheStateJustReadAnswersTheMediaCheckAndNoLaterOne) {
+    // The check before use reads the drive's state and then the medium from
+    // the same reply: the tape utility is asked once.
+    device_fixture("s0", "VT_BLOCKSIZE=2048\nVT_COMPRESSION=0\nVT_MEDIA=1\nVT_WPROT=0\nVT_MEDIATYPE=1\n");
+    resource* r = register_resource("tape", "s0", {"-dnode", "/dev/s0"});
+    archutil u(r, ARCHUTIL_WRITE, nullptr, 0);
+    op_error e;
+    EXPECT_EQ(u.check_media(e), 0);
+    EXPECT_EQ(device_log("s0"), "-terse -t s0\n");
+
+    // The medium changes to fixture; a check then fails with detail, asking
+    // the drive once.
+    auto check_changed = [](archutil& a, const std::string& fixture, const char* detail) {
+        device_fixture("s0", "VT_BLOCKSIZE=2048\nVT_COMPRESSION=0\n" + fixture);
+        clear_device_log("s0");
+        op_error later;
+        EXPECT_EQ(a.check_media(later), 1);
+        EXPECT_EQ(detail_of(later), detail);
+        EXPECT_EQ(device_log("s0"), "-terse -t s0\n");
+    };
+    // A state read earlier, before the medium went, never stands for a
+    // later media check: that one asks the drive again and finds no medium.
+    archutil v(r, ARCHUTIL_WRITE, nullptr, 0);
+    ASSERT_EQ(v.cache_state(e), 0);
+    check_changed(v, "VT_MEDIA=0\n", "No Medium Detected");
+    // After a reset the next check reads both afresh.
+    v.reset();
+    check_changed(v, "VT_MEDIA=1\nVT_WPROT=1\nVT_MEDIATYPE=1\n", "Medium Is Write-Protected");
+}
+
 TEST(Labels, ABlankDiscInWriteModeReadsNoLabel) {
     write_file("/tmp/disc.img", label_member(LABEL_MASTER, 77, 64, 2048, 650000) + std::string(2048, 'd'));
     resource* r = register_resource("cdrom", "cdl", {"-dnode", "/tmp/disc.img", "-wcmd", "3", "%p/burn %r"});
