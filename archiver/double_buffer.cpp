@@ -37,8 +37,14 @@ constexpr int slice_ms = 100;
 
 // What a buffer holds at most: whole records up to this size, and at
 // least one record. Five buffers of it keep a device of 400 MB/s busy for
-// some 50 ms while reading stalls.
-constexpr std::size_t buffer_target_bytes = 4 << 20;
+// some 200 ms while reading stalls (a run of small files read from the
+// disk); a smaller ring let the device run dry in such runs.
+constexpr std::size_t buffer_target_bytes = 16 << 20;
+
+// What the first buffer after the writer starts holds: the device starts
+// after this much instead of after a whole buffer; each following buffer
+// holds twice as much as the one before, up to a whole buffer.
+constexpr std::size_t first_fill_bytes = 256 << 10;
 
 struct ring_state {
     bool active = false;
@@ -46,6 +52,7 @@ struct ring_state {
     int count = 0;
     int index = 0;              // the buffer being filled
     int per_buffer = 1;         // records a buffer holds
+    int fill_limit = 1;         // records the buffer being filled takes
     int filled = 0;             // records in the buffer being filled
     pid_t writer = -1;
     bool writer_reaped = false;
@@ -164,6 +171,14 @@ void hand_over() {
     if (Semsval(ring.index, sem_full) < 0) fail(writer_failure());
     ring.index = (ring.index + 1) % ring.count;
     ring.filled = 0;
+    ring.fill_limit = ring.fill_limit > ring.per_buffer / 2 ? ring.per_buffer : ring.fill_limit * 2;
+}
+
+// The records of the first buffer after a start (at least one).
+int first_fill(int per_buffer, std::size_t record) {
+    std::size_t n = first_fill_bytes / record;
+    if (n < 1) n = 1;
+    return n < static_cast<std::size_t>(per_buffer) ? static_cast<int>(n) : per_buffer;
 }
 
 }  // namespace
@@ -199,6 +214,7 @@ void buffers_init(int count) {
     ring.count = count;
     ring.index = 0;
     ring.per_buffer = per_buffer;
+    ring.fill_limit = first_fill(per_buffer, record);
     ring.filled = 0;
     ring.writer = -1;
     ring.writer_reaped = false;
@@ -211,7 +227,7 @@ void buffers_put(const unsigned char* record, std::size_t n) {
     if (ring.fork_pending) start_writer();
     if (ring.filled == 0 && !wait_free(ring.index)) fail(writer_failure());
     std::memcpy(g_ring.buffers[ring.index] + static_cast<std::size_t>(ring.filled) * n, record, n);
-    if (++ring.filled == ring.per_buffer) hand_over();
+    if (++ring.filled == ring.fill_limit) hand_over();
 }
 
 int buffers_finish(bool* failed) {

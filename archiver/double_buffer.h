@@ -1,7 +1,8 @@
 // Double buffering (key letter S): the archive is written by a forked
 // writer process while the archiver reads the next files. Records pass
 // through a ring of N System V shared-memory buffers in ring order, each
-// holding as many whole records as fit in about a megabyte (at least one):
+// holding as many whole records as fit in 16 MB (at least one; the first
+// buffers after a start fewer, so that the device starts soon):
 // a semaphore operation hands over a buffer of records, not one record.
 // One semaphore per buffer says whose turn it is (0 free, 10 full, 5
 // finish), and a control segment carries the count of records in each
