@@ -338,7 +338,8 @@ def main():
         for rate in (40, 400):
             sink = (a.sink, rate * 1e6)
             cases = [Case("reading alone (to /dev/null)", "%s cbf 10 /dev/null %s" % (vorn, part), before=cold),
-                     Case("device alone", "head -c %d /dev/zero > device" % archive_bytes, sink=sink),
+                     Case("device alone", "dd if=/dev/zero of=device bs=1M count=%d iflag=count_bytes status=none"
+                          % archive_bytes, sink=sink),
                      Case("vorn without S", "%s cf device %s" % (vorn, part), before=cold, sink=sink),
                      Case("vorn S", "%s cSf device %s" % (vorn, part), before=cold, sink=sink),
                      Case("GNU tar", "tar -cf device %s" % part, before=cold, sink=sink)]
