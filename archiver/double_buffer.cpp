@@ -29,6 +29,7 @@ constexpr char idtune_hint[] =
 constexpr char semmsl_hint[] =
     "\nNOTE: Semaphore limit needs increasing.  Check kernel tuning documentation\n"
     "and increase the \"semmsl\" semaphore kernel variable to %d.\n";
+constexpr char record_too_large[] = "vorn: a record does not fit the Double Buffering segments\n";
 constexpr char child_terminated[] = "\a\n%s: Aborting because the child Double Buffering process was terminated\n";
 
 // How long one wait lasts before the archiver looks whether the writer is
@@ -37,22 +38,26 @@ constexpr int slice_ms = 100;
 
 // What a buffer holds at most: whole records up to this size, and at
 // least one record. Five buffers of it keep a device of 400 MB/s busy for
-// some 200 ms while reading stalls (a run of small files read from the
-// disk); a smaller ring let the device run dry in such runs.
-constexpr std::size_t buffer_target_bytes = 16 << 20;
+// 25 ms while reading stalls (the files just ahead are read from the disk
+// while one is archived, so stalls are short), and a ring this small stays
+// in the processor's cache and costs few page faults: with buffers of
+// 16 MB the writer fed a fast device 5 % slower.
+constexpr std::size_t buffer_target_bytes = 2 << 20;
 
-// What the first buffer after the writer starts holds: the device starts
-// after this much instead of after a whole buffer; each following buffer
-// holds twice as much as the one before, up to a whole buffer.
-constexpr std::size_t first_fill_bytes = 256 << 10;
+// While the writer waits for the buffer being filled, the buffer goes to
+// it as soon as it holds this much (at least one record): a device faster
+// than reading is kept busy instead of waiting for a whole buffer, and
+// the device starts soon after the writer.
+constexpr std::size_t early_hand_over_bytes = 256 << 10;
 
 struct ring_state {
     bool active = false;
     bool fork_pending = false;
     int count = 0;
     int index = 0;              // the buffer being filled
+    std::size_t segment_bytes = 0;   // what a buffer segment holds for records
     int per_buffer = 1;         // records a buffer holds
-    int fill_limit = 1;         // records the buffer being filled takes
+    int early = 1;              // records handed over early to a waiting writer
     int filled = 0;             // records in the buffer being filled
     pid_t writer = -1;
     bool writer_reaped = false;
@@ -171,14 +176,24 @@ void hand_over() {
     if (Semsval(ring.index, sem_full) < 0) fail(writer_failure());
     ring.index = (ring.index + 1) % ring.count;
     ring.filled = 0;
-    ring.fill_limit = ring.fill_limit > ring.per_buffer / 2 ? ring.per_buffer : ring.fill_limit * 2;
 }
 
-// The records of the first buffer after a start (at least one).
-int first_fill(int per_buffer, std::size_t record) {
-    std::size_t n = first_fill_bytes / record;
-    if (n < 1) n = 1;
-    return n < static_cast<std::size_t>(per_buffer) ? static_cast<int>(n) : per_buffer;
+// Fits the buffers to the record size the writer starts with: the device
+// may have cut the records after the segments were made (the pipe rule),
+// and a buffer holds as many of them as fit, up to the target size.
+void fit_records(std::size_t record) {
+    std::size_t fit = ring.segment_bytes / record;
+    if (fit < 1) {
+        // A record larger than the one the segments were made for.
+        error_message("%s", record_too_large);
+        buffers_kill(17);
+    }
+    std::size_t target = buffer_target_bytes / record;
+    if (target < 1) target = 1;
+    ring.per_buffer = static_cast<int>(fit < target ? fit : target);
+    std::size_t early = early_hand_over_bytes / record;
+    if (early < 1) early = 1;
+    ring.early = static_cast<int>(early < fit ? early : fit);
 }
 
 }  // namespace
@@ -213,8 +228,8 @@ void buffers_init(int count) {
     }
     ring.count = count;
     ring.index = 0;
+    ring.segment_bytes = static_cast<std::size_t>(per_buffer) * record;
     ring.per_buffer = per_buffer;
-    ring.fill_limit = first_fill(per_buffer, record);
     ring.filled = 0;
     ring.writer = -1;
     ring.writer_reaped = false;
@@ -224,10 +239,16 @@ void buffers_init(int count) {
 
 void buffers_put(const unsigned char* record, std::size_t n) {
     if (!ring.active) buffers_init(g_run.buffer_count);
-    if (ring.fork_pending) start_writer();
+    if (ring.fork_pending) {
+        fit_records(n);
+        start_writer();
+    }
     if (ring.filled == 0 && !wait_free(ring.index)) fail(writer_failure());
     std::memcpy(g_ring.buffers[ring.index] + static_cast<std::size_t>(ring.filled) * n, record, n);
-    if (++ring.filled == ring.fill_limit) hand_over();
+    ++ring.filled;
+    if (ring.filled == ring.per_buffer ||
+        (ring.filled >= ring.early && g_ring.writer_waiting() == ring.index + 1))
+        hand_over();
 }
 
 int buffers_finish(bool* failed) {

@@ -1,9 +1,11 @@
 // Double buffering (key letter S): the archive is written by a forked
 // writer process while the archiver reads the next files. Records pass
 // through a ring of N System V shared-memory buffers in ring order, each
-// holding as many whole records as fit in 16 MB (at least one; the first
-// buffers after a start fewer, so that the device starts soon):
-// a semaphore operation hands over a buffer of records, not one record.
+// holding as many whole records as fit in 2 MB (at least one): a
+// semaphore operation hands over a buffer of records, not one record.
+// While the writer waits for the buffer being filled, it gets the buffer
+// as soon as 256 KB of records are in it, so that a device faster than
+// the reading of the files is never kept waiting for a whole buffer.
 // One semaphore per buffer says whose turn it is (0 free, 10 full, 5
 // finish), and a control segment carries the count of records in each
 // buffer and the writer's error report back. The writer writes a buffer

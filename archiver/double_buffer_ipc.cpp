@@ -130,7 +130,7 @@ int Shminit(int n, std::size_t size, bool quiet) {
 }
 
 int Shmictl(int n, bool quiet) {
-    std::size_t bytes = 4 + 24 * static_cast<std::size_t>(n);
+    std::size_t bytes = 8 + 24 * static_cast<std::size_t>(n);
     bytes = (bytes + 4095) / 4096 * 4096;
     bool attach_failure = false;
     unsigned char* p = shared_segment(bytes, attach_failure);

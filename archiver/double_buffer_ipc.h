@@ -27,8 +27,9 @@ struct buffer_report {
 };
 inline constexpr int error_terminated = 10;
 
-// Control segment words: the status word, a report per buffer, then per
-// buffer the number of records the archiver put into it.
+// Control segment words: the status word, a report per buffer, per buffer
+// the number of records the archiver put into it, then the buffer the
+// writer is waiting for (its index + 1; 0 while it writes).
 struct ipc_ring {
     int semid = -1;
     std::vector<unsigned char*> buffers;
@@ -42,6 +43,7 @@ struct ipc_ring {
     volatile std::int32_t& records_in(int i) {
         return control[1 + 5 * static_cast<std::size_t>(buffers.size()) + static_cast<std::size_t>(i)];
     }
+    volatile std::int32_t& writer_waiting() { return control[1 + 6 * static_cast<std::size_t>(buffers.size())]; }
 };
 
 extern ipc_ring g_ring;

@@ -59,12 +59,17 @@ void check_archiver() {
 namespace {
 
 // Takes buffer i when the archiver has handed it over: the semaphore's
-// value after the wait (9 full, 4 finish).
+// value after the wait (9 full, 4 finish). While it waits, the control
+// segment says so, and the archiver hands over what the buffer holds.
 int wait_full(int i) {
+    g_ring.writer_waiting() = i + 1;
     for (;;) {
         int r = Semwait(i, slice_ms);
         if (r < 0) writer_abort(error_terminated, 2);
-        if (r == 0) return Semgval(i);
+        if (r == 0) {
+            g_ring.writer_waiting() = 0;
+            return Semgval(i);
+        }
         check_archiver();
     }
 }

@@ -78,7 +78,12 @@ INSTANTIATE_TEST_SUITE_P(
         same_case{"default_count_to_a_pipe", "{ " + vorn + " cf - src | cat > plain.tar; }",
                   "{ " + vorn + " cSf - src | cat > s.tar; }", "5"},
         same_case{"byte_swapped", vorn + " cbf 20 plain.tar -zSWAB src",
-                  vorn + " cSbf 20 s.tar -zSWAB -zBUFFERS=4 src", "4"}),
+                  vorn + " cSbf 20 s.tar -zSWAB -zBUFFERS=4 src", "4"},
+        // A FIFO cuts the records to 10 blocks after the buffers were made
+        // for the default size, and a reader faster than the archiver keeps
+        // the writer waiting, so that it gets buffers that are not full.
+        same_case{"fifo_read_at_once", "{ mkfifo q; cat q > plain.tar & " + vorn + " cf q src; wait; }",
+                  "{ mkfifo p; cat p > s.tar & " + vorn + " cSf p src; wait; }", "5"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A volume change finishes the writer, closes the device and starts a new
