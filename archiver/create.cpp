@@ -16,6 +16,7 @@
 #include "header.h"
 #include "header_format.h"
 #include "link_map.h"
+#include "read_ahead.h"
 #include "messages.h"
 #include "replies.h"
 #include "run_state.h"
@@ -151,6 +152,7 @@ unsigned long long copy_data(int fd, const std::string& name) {
     unsigned long long expected = announced_split_active() ? g_create.full_size : g_create.size;
     unsigned long long done = 0;
     bool counted_read_error = false;
+    const std::uint64_t started = read_clock();
     static std::vector<unsigned char> staging;
     const bool staged = g_vol.record_bytes < large_read && expected - done > g_vol.record_bytes - g_vol.pos;
     if (staged && staging.empty()) staging.resize(large_read);
@@ -160,6 +162,7 @@ unsigned long long copy_data(int fd, const std::string& name) {
             std::size_t want = expected - done < large_read ? static_cast<std::size_t>(expected - done) : large_read;
             ssize_t r = read(fd, staging.data(), want);
             if (r < 0 && errno == EINTR) continue;
+            if (r > 0 && done == 0) note_first_read(read_clock() - started, static_cast<std::size_t>(r));
             if (r > 0) {
                 put_bytes(staging.data(), static_cast<std::size_t>(r));
                 done += static_cast<unsigned long long>(r);
@@ -171,6 +174,7 @@ unsigned long long copy_data(int fd, const std::string& name) {
         std::size_t want = expected - done < room ? static_cast<std::size_t>(expected - done) : room;
         ssize_t r = read(fd, g_vol.buffer.data() + g_vol.pos, want);
         if (r < 0 && errno == EINTR) continue;
+        if (r > 0 && done == 0) note_first_read(read_clock() - started, static_cast<std::size_t>(r));
         if (r > 0) {
             g_vol.pos += static_cast<std::size_t>(r);
             done += static_cast<unsigned long long>(r);
@@ -445,11 +449,12 @@ int archive_name(const std::string& name, bool top_level) {
         std::string path = name;
         if (path.empty() || path.back() != '/') path += '/';
         std::size_t base = path.size();
-        while (struct dirent* e = readdir(dir)) {
-            if (e->d_ino == 0 || std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+        directory_reader entries(dir, path, !time_selection());
+        std::string entry;
+        while (entries.next(entry)) {
             empty = false;
             path.resize(base);
-            path += e->d_name;
+            path += entry;
             if (archive_name(path, false) == 1) break;
         }
         st = dir_st;
