@@ -49,6 +49,13 @@ public:
 // devices, standard input and output). owns: close the descriptor at close.
 std::unique_ptr<device> make_fd_device(int fd, bool owns);
 
+// Gives a pipe of the usual size (64 KB, one of the archive's gathered
+// writes) room for four: writer and reader took turns at every write, each
+// waiting for the other to wake up, and a backup to a pipe took 1.8 times
+// as long. A pipe whose size someone chose keeps it. Called for every pipe
+// the archive is written to or read from.
+void widen_pipe(int fd);
+
 // A device that is the standard input (reading) or output (writing) of a
 // shell line run through /bin/sh -c. Returns null with errno set when the
 // command cannot be started. Every outside value in the line must be quoted

@@ -68,6 +68,7 @@ std::unique_ptr<device> make_command_device(const std::string& shell_line, bool 
         _exit(127);
     }
     ::close(for_writing ? p[0] : p[1]);
+    widen_pipe(for_writing ? p[1] : p[0]);
     return std::make_unique<command_device>(for_writing ? p[1] : p[0], pid);
 }
 

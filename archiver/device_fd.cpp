@@ -1,6 +1,7 @@
 // Devices over a plain descriptor: files, local devices, standard input and
 // output.
 #include <errno.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +20,7 @@ public:
         // A tape is known by its answer to the tape status request: the
         // virtual tape of the tests is a FUSE file, not a character device.
         tape_ = !S_ISFIFO(mode_) && !S_ISSOCK(mode_) && !S_ISDIR(mode_) && is_tape_drive(fd);
+        if (S_ISFIFO(mode_)) widen_pipe(fd);
     }
     ~fd_device() override { close(); }
 
@@ -55,6 +57,13 @@ private:
 };
 
 }  // namespace
+
+void widen_pipe(int fd) {
+    const int saved = errno;
+    const long usual = 16 * sysconf(_SC_PAGESIZE);
+    if (fcntl(fd, F_GETPIPE_SZ) == usual) fcntl(fd, F_SETPIPE_SZ, 256 << 10);
+    errno = saved;
+}
 
 std::unique_ptr<device> make_fd_device(int fd, bool owns) {
     return std::make_unique<fd_device>(fd, owns);

@@ -86,8 +86,8 @@ void before_record_write() {
 }
 
 // Records gathered for a pipe are written once this many bytes are held:
-// a pipe's usual capacity, so that a write waits for the reader about
-// when writing record by record would. A plain file takes much larger
+// a pipe's usual capacity, and a quarter of a pipe the archiver widened
+// (widen_pipe), so that writer and reader work at once. A plain file takes much larger
 // writes: each write call costs the file system about as much as a small
 // record's bytes (its times, its journal), whatever its length.
 constexpr std::size_t gathered_pipe_bytes = 1 << 16;

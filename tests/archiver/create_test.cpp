@@ -382,6 +382,30 @@ TEST_F(Create, PipeUsesRecordsOfTenBlocks) {
     EXPECT_EQ(a.members[0].data, vorntest::read_file("p/f"));
 }
 
+// A pipe of the usual 64 KB holds one gathered write, so that writer and
+// reader took turns: the archiver widens it to 256 KB; a pipe whose size
+// its maker chose keeps it. The archive is the same either way.
+TEST_F(Create, APipeOfTheUsualSizeIsWidenedAndAChosenSizeKept) {
+    mkdir("p", 0755);
+    vorntest::write_file("p/f", pseudo_random(300000, 3));
+    const std::string script =
+        "import fcntl, os, subprocess, sys\n"
+        "r, w = os.pipe()\n"
+        "chosen = int(sys.argv[2])\n"
+        "if chosen: fcntl.fcntl(w, 1031, chosen)\n"
+        "p = subprocess.Popen([sys.argv[1], 'cf', '-', 'p'], stdout=w, stderr=subprocess.DEVNULL)\n"
+        "os.close(w)\n"
+        "data = b''.join(iter(lambda: os.read(r, 65536), b''))\n"
+        "print(p.wait(), fcntl.fcntl(r, 1032), len(data))\n";
+    vorntest::write_file("size.py", script);
+    for (const char* chosen : {"0", "131072", "16384"}) {
+        run_result r = vorntest::sh("cd " + dir + " && python3 size.py " + archive_test::vorn_path + " " + chosen);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::string want = std::string(chosen) == "0" ? "262144" : chosen;
+        EXPECT_EQ(r.out, "0 " + want + " 302080\n") << "pipe of " << chosen;
+    }
+}
+
 TEST_F(Create, MasterThenIncrementalArchivesOnlyTheChange) {
     mkdir("etc", 0755);
     mkdir("m", 0755);
