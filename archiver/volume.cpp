@@ -79,6 +79,11 @@ void before_record_write() {
     g_vol.record_written = true;
     if (!g_vol.truncate_pending) return;
     g_vol.truncate_pending = false;
+    // An empty file (one this run made) is left alone: emptying it again
+    // changes nothing but makes some file systems write the whole archive
+    // out at its close (0.4 s for an archive of 830 MB on ext4).
+    struct stat st {};
+    if (fstat(g_vol.dev->descriptor(), &st) == 0 && st.st_size == 0) return;
     if (ftruncate(g_vol.dev->descriptor(), 0) != 0) {
         error_message(msg::hard_write_error, errno);
         archiver_exit(4);
