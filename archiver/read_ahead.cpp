@@ -54,7 +54,7 @@ int in_memory(int fd, off_t length) {
     cache_range range {0, static_cast<std::uint64_t>(length)};
     cache_counts counts {};
     if (syscall(SYS_cachestat, fd, &range, &counts, 0) != 0) return -1;
-    const std::uint64_t page = static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
+    static const std::uint64_t page = static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
     return counts.cached >= (range.length + page - 1) / page ? 1 : 0;
 }
 

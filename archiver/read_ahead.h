@@ -38,8 +38,9 @@ private:
 };
 
 // How long the first read of a file took for the bytes it gave: a read
-// that waited for the disk turns reading ahead on for the next few hundred
-// files, reads from memory let it lapse.
+// that waited for the disk turns reading ahead on (for some files more,
+// up to a few hundred after many such reads), reads from memory let it
+// lapse.
 void note_first_read(std::uint64_t nanoseconds, std::size_t bytes);
 bool read_ahead_wanted();
 

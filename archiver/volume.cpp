@@ -92,9 +92,10 @@ void before_record_write() {
 
 // Records gathered for a pipe are written once this many bytes are held:
 // a pipe's usual capacity, and a quarter of a pipe the archiver widened
-// (widen_pipe), so that writer and reader work at once. A plain file takes much larger
-// writes: each write call costs the file system about as much as a small
-// record's bytes (its times, its journal), whatever its length.
+// (widen_pipe), so that writer and reader work at once. A plain file
+// takes much larger writes: each write call costs the file system about
+// as much as a small record's bytes (its times, its journal), whatever
+// its length.
 constexpr std::size_t gathered_pipe_bytes = 1 << 16;
 constexpr std::size_t gathered_file_bytes = 1 << 20;
 
