@@ -98,13 +98,8 @@ constexpr unsigned long long max_seek_blocks = 1ULL << 40;
 // asked for seeking; otherwise the blocks are read instead.
 long long seek_over(unsigned long long blocks) {
     if (!g_vol.device_seeks || blocks > max_seek_blocks) return -1;
+    if (!medium_end_known()) return -1;
     device& dev = *g_vol.dev;
-    if (g_vol.medium_end < 0) {
-        off_t here = dev.seek(0, SEEK_CUR);
-        off_t end = here < 0 ? -1 : dev.seek(0, SEEK_END);
-        if (end < 0 || dev.seek(here, SEEK_SET) != here) return -1;
-        g_vol.medium_end = end;
-    }
     off_t at = dev.seek(static_cast<off_t>(blocks * hdr::block_size), SEEK_CUR);
     if (at >= 0 && at > g_vol.medium_end) {
         // The data runs on beyond this medium (onto the next volume, or it
@@ -156,6 +151,12 @@ void skip_member_data() {
         // Whole records are passed, so that the records read are those
         // reading every record would meet (a damaged record tells the same).
         unsigned long long by = (left / factor) * factor;
+        // Where the next header lies inside a record, the blocks before it
+        // are passed over with the whole records, not copied.
+        if (seeks && left > by && read_record_past(by, static_cast<unsigned>(left - by))) {
+            left -= by;
+            continue;
+        }
         if (seeks && by > 0 && (g_vol.unlimited || g_vol.room_left >= by)) {
             long long passed = seek_over(by);
             if (passed < 0)

@@ -371,12 +371,18 @@ void end_archive() {
     write_gathered();
 }
 
-void read_record() {
+namespace {
+
+// Reads the next record into the buffer. The first skip bytes of it are
+// neither read nor copied (the device has been moved past them, and the
+// caller passes over them): the rest is read into its place in the buffer,
+// and every count and message is that of the whole record.
+void read_record_skipping(std::size_t skip) {
     if (!g_vol.unlimited && g_vol.room_left < g_run.blocking_factor) next_volume();
     std::size_t start = 0;   // where the record's first block lies in the buffer
     for (;;) {
-        ssize_t n = transfer(false, g_vol.buffer.data(), g_vol.record_bytes);
-        std::size_t got = n > 0 ? static_cast<std::size_t>(n) : 0;
+        ssize_t n = transfer(false, g_vol.buffer.data() + skip, g_vol.record_bytes - skip);
+        std::size_t got = n > 0 ? skip + static_cast<std::size_t>(n) : 0;
         if (n > 0 && got < g_vol.record_bytes) {
             if (g_vol.short_reads >= 0 && g_vol.char_device && !g_run.image_read) {
                 if (g_vol.first_short_read == 0) g_vol.first_short_read = got;
@@ -449,11 +455,12 @@ void read_record() {
                 if (!ask_error_recovery(3)) archiver_exit(3);
                 if (g_vol.device_seeks) {
                     message("%s", msg::seek_beyond);
-                    bool ok = g_vol.dev->seek(static_cast<off_t>(g_vol.record_bytes), SEEK_CUR) >= 0;
+                    bool ok = g_vol.dev->seek(static_cast<off_t>(g_vol.record_bytes - skip), SEEK_CUR) >= 0;
                     message("%s", ok ? msg::seek_success : msg::seek_failed);
                     continue_prompt();
                 }
                 message(msg::corrupt_data, g_read.member.name.c_str());
+                skip = 0;
                 continue;
             }
             message(msg::eof_reached, volume_offset_text().c_str(), err);
@@ -466,6 +473,7 @@ void read_record() {
             archiver_exit(3);
         }
         next_volume(cause);
+        skip = 0;
     }
     g_vol.read_bytes = g_vol.record_bytes - start;
     g_vol.next_block = static_cast<unsigned>(start / hdr::block_size) + 1;
@@ -473,6 +481,47 @@ void read_record() {
     g_vol.written_this_volume += g_run.blocking_factor;
     if (!g_vol.unlimited) g_vol.room_left -= g_vol.room_left < g_run.blocking_factor ? g_vol.room_left : g_run.blocking_factor;
     if (g_run.swab) swap_pairs(g_vol.buffer.data(), g_vol.record_bytes);
+}
+
+}  // namespace
+
+void read_record() { read_record_skipping(0); }
+
+bool medium_end_known() {
+    if (g_vol.medium_end >= 0) return true;
+    if (!g_vol.device_seeks) return false;
+    device& dev = *g_vol.dev;
+    off_t here = dev.seek(0, SEEK_CUR);
+    off_t end = here < 0 ? -1 : dev.seek(0, SEEK_END);
+    if (end < 0 || dev.seek(here, SEEK_SET) != here) return false;
+    g_vol.medium_end = end;
+    return true;
+}
+
+bool read_record_past(unsigned long long whole, unsigned blocks) {
+    const unsigned factor = g_run.blocking_factor;
+    if (blocks == 0 || blocks >= factor || whole % factor != 0 || whole > (1ULL << 40)) return false;
+    if (!g_vol.unlimited && g_vol.room_left < whole + factor) return false;
+    if (!medium_end_known()) return false;
+    device& dev = *g_vol.dev;
+    const off_t skip = static_cast<off_t>(blocks) * hdr::block_size;
+    const off_t step = static_cast<off_t>(whole) * hdr::block_size + skip;
+    off_t at = dev.seek(step, SEEK_CUR);
+    if (at < 0) return false;
+    if (at - skip + static_cast<off_t>(g_vol.record_bytes) > g_vol.medium_end) {
+        // The medium's last record, short or cut off, or one beyond it: the
+        // caller reads as without this.
+        if (dev.seek(-step, SEEK_CUR) != at - step) {
+            set_exit_code(12);
+            error_message("%s", msg::cannot_skip);
+            archiver_exit(exit_code());
+        }
+        return false;
+    }
+    g_vol.written_this_volume += whole;
+    if (!g_vol.unlimited) g_vol.room_left -= whole;
+    read_record_skipping(static_cast<std::size_t>(skip));
+    return true;
 }
 
 const unsigned char* next_block() {

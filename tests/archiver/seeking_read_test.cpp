@@ -2,8 +2,8 @@
 // the data of members that are not read is passed over with lseek, and
 // what the run prints and restores is what it is when every record is read.
 // The medium is a double that serves an archive image from memory and
-// counts the reads it is asked for; the same double that refuses to seek
-// reads every record.
+// counts the reads it is asked for (and where each starts and ends); the
+// same double that refuses to seek reads every record.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -15,7 +15,10 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <set>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "device.h"
@@ -31,6 +34,7 @@ struct medium {
     bool seeks = true;
     off_t at = 0;
     long reads = 0;
+    std::string spans;   // "start end" of each read, a line each
     std::string counts_file;
 };
 
@@ -47,6 +51,7 @@ public:
         off_t size = static_cast<off_t>(g_medium->image.size());
         size_t give = g_medium->at >= size ? 0 : std::min<size_t>(n, static_cast<size_t>(size - g_medium->at));
         std::memcpy(data, g_medium->image.data() + g_medium->at, give);
+        g_medium->spans += std::to_string(g_medium->at) + " " + std::to_string(g_medium->at + give) + "\n";
         g_medium->at += static_cast<off_t>(give);
         return static_cast<ssize_t>(give);
     }
@@ -63,7 +68,7 @@ public:
         return g_medium->at = base + offset;
     }
     int close() override {
-        std::ofstream(g_medium->counts_file) << g_medium->reads;
+        std::ofstream(g_medium->counts_file) << g_medium->reads << "\n" << g_medium->spans;
         return 0;
     }
     bool is_fifo() const override { return false; }
@@ -78,6 +83,7 @@ struct reading {
     int status = -1;
     std::string out;
     long reads = 0;
+    std::vector<std::pair<long long, long long>> spans;   // of each read
 };
 
 // Runs vorn with words (the device is "/vmedium") in a child in directory
@@ -114,7 +120,10 @@ reading read_image(const std::string& image, bool seeks, const std::string& wher
     reading r;
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     r.out = vorntest::read_file(out_file);
-    r.reads = std::atol(vorntest::read_file(counts_file).c_str());
+    std::istringstream counts(vorntest::read_file(counts_file));
+    counts >> r.reads;
+    long long start = 0, end = 0;
+    while (counts >> start >> end) r.spans.emplace_back(start, end);
     unlink(out_file.c_str());
     unlink(counts_file.c_str());
     return r;
@@ -180,6 +189,37 @@ TEST_F(SeekingRead, ListingAndSelectionPassOverDataWithFewReads) {
     }
     EXPECT_EQ(vorntest::read_file(dir + "/file-4/tree/f20"), vorntest::read_file(dir + "/tree/f20"));
     EXPECT_EQ(vorntest::read_file(dir + "/every-4/tree/f20"), vorntest::read_file(dir + "/tree/f20"));
+}
+
+// Where each header of an archive image lies.
+std::set<long long> header_offsets(const std::string& image) {
+    std::set<long long> at;
+    for (std::size_t off = 0; off + 512 <= image.size() && image[off] != '\0';) {
+        at.insert(static_cast<long long>(off));
+        unsigned long long size = std::strtoull(image.substr(off + 124, 12).c_str(), nullptr, 8);
+        const char type = image[off + 156];
+        if (std::strchr("12345", type) != nullptr) size = 0;   // links, devices, directories
+        off += 512 + (size + 511) / 512 * 512;
+    }
+    return at;
+}
+
+TEST_F(SeekingRead, AListingCopiesNoBlockBeforeAHeaderInItsRecord) {
+    // A record whose first blocks hold only data passed over is read from
+    // the next header on; reads still end where records end.
+    const std::set<long long> headers = header_offsets(image);
+    ASSERT_GT(headers.size(), 20u);
+    reading file = both(image, {"tf", "/vmedium"}, "from-header");
+    ASSERT_EQ(file.status, 0) << file.out;
+    int inside = 0;
+    for (const auto& span : file.spans) {
+        SCOPED_TRACE(std::to_string(span.first) + "-" + std::to_string(span.second));
+        EXPECT_EQ(span.second % static_cast<long long>(record_bytes), 0);
+        if (span.first % static_cast<long long>(record_bytes) == 0) continue;
+        ++inside;
+        EXPECT_EQ(headers.count(span.first), 1u);
+    }
+    EXPECT_GT(inside, 5);
 }
 
 TEST_F(SeekingRead, EveryMemberReadIsComparedWhole) {
