@@ -16,7 +16,8 @@ median and minimum over minimum):
 The runs of one row are interleaved (one run of every contender per round,
 the order turning from round to round), so that the changing load of a
 shared machine spreads over all contenders; the load average is printed at
-the start and the end. The tree is generated once (about --mb MB in --files
+the start and the end. A listing gets at least 25 rounds; a run that writes
+a file or a tree starts with nothing left to write back (sync). The tree is generated once (about --mb MB in --files
 files, deep and wide, with hard and symbolic links, half compressible);
 compression and S use one part of it (--part-mb). DIR must be on a disk
 (not tmpfs) and outside any source tree.
@@ -260,9 +261,13 @@ def main():
     if want("create"):
         for name, v, g, b in (("", "", "", ""), ("b 2048", " -b 2048", " -b 2048", " -b 2048")):
             vb = "cfb v.tar 2048" if name else "cf v.tar"
-            row = run_row("create to a file" + (", 1 MB records" if name else ", defaults"),
-                          three(name or "cf", "%s %s tree" % (vorn, vb), "tar%s -cf g.tar tree" % g,
-                                "bsdtar%s -cf b.tar tree" % b), cwd, a.runs, fifo)
+            cases = three(name or "cf", "%s %s tree" % (vorn, vb), "tar%s -cf g.tar tree" % g,
+                          "bsdtar%s -cf b.tar tree" % b)
+            # Each run starts with nothing left to write back from the one
+            # before: that writing back is no contender's time.
+            for c in cases:
+                c.before = os.sync
+            row = run_row("create to a file" + (", 1 MB records" if name else ", defaults"), cases, cwd, a.runs, fifo)
             ratios(row, name or "cf")
     if want("pipe"):
         for name, opt in (("", ""), ("b 2048", " -b 2048")):
@@ -285,11 +290,13 @@ def main():
 
     if want("list"):
         warm_archives()
+        # A listing takes some 50 ms, where one interruption weighs: more rounds.
+        short_runs = max(a.runs, 25)
         row = run_row("list names", three("tf", "%s tf v.tar" % vorn, "tar -tf g.tar", "bsdtar -tf b.tar"),
-                      cwd, a.runs, fifo)
+                      cwd, short_runs, fifo)
         ratios(row, "tf")
         row = run_row("long listing", three("tvf", "%s tvf v.tar" % vorn, "tar -tvf g.tar", "bsdtar -tvf b.tar"),
-                      cwd, a.runs, fifo)
+                      cwd, short_runs, fifo)
         ratios(row, "tvf")
     if want("extract"):
         out = os.path.join(a.dir, "out")
