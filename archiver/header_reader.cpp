@@ -89,6 +89,12 @@ namespace {
 // inside off_t.
 constexpr unsigned long long max_seek_blocks = 1ULL << 40;
 
+// Blocks passed over on this volume count as read.
+void count_passed(unsigned long long blocks) {
+    g_vol.written_this_volume += blocks;
+    if (!g_vol.unlimited) g_vol.room_left -= blocks;
+}
+
 // Whole records on a file or a block device are passed over with lseek,
 // whatever key letter n says; a tape (which answers a seek without moving),
 // a pipe and an outside command's stream are read. Returns the blocks
@@ -97,8 +103,7 @@ constexpr unsigned long long max_seek_blocks = 1ULL << 40;
 // when the device cannot seek. A failing seek is reported only where n
 // asked for seeking; otherwise the blocks are read instead.
 long long seek_over(unsigned long long blocks) {
-    if (!g_vol.device_seeks || blocks > max_seek_blocks) return -1;
-    if (!medium_end_known()) return -1;
+    if (blocks > max_seek_blocks || !medium_end_known()) return -1;
     device& dev = *g_vol.dev;
     off_t at = dev.seek(static_cast<off_t>(blocks * hdr::block_size), SEEK_CUR);
     if (at >= 0 && at > g_vol.medium_end) {
@@ -112,8 +117,7 @@ long long seek_over(unsigned long long blocks) {
         blocks = static_cast<unsigned long long>(whole) / hdr::block_size;
     }
     if (at >= 0) {
-        g_vol.written_this_volume += blocks;
-        if (!g_vol.unlimited) g_vol.room_left -= blocks;
+        count_passed(blocks);
         return static_cast<long long>(blocks);
     }
     if (g_run.seeking) {
@@ -121,6 +125,37 @@ long long seek_over(unsigned long long blocks) {
         error_message("%s", msg::cannot_skip);
     }
     return -1;
+}
+
+// With one seek: passes over whole blocks (whole records) and the first
+// blocks of the record after them, which would only be passed over, and
+// reads the rest of that record; the caller passes over those blocks in
+// the buffer as in a record read whole. False, with nothing passed or
+// read, where that cannot be done (a device that does not seek, a record
+// that does not lie whole on the medium, a volume full before it).
+bool read_record_past(unsigned long long whole, unsigned blocks) {
+    const unsigned factor = g_run.blocking_factor;
+    if (blocks == 0 || blocks >= factor || whole % factor != 0 || whole > max_seek_blocks) return false;
+    if (!g_vol.unlimited && g_vol.room_left < whole + factor) return false;
+    if (!medium_end_known()) return false;
+    device& dev = *g_vol.dev;
+    const off_t skip = static_cast<off_t>(blocks) * hdr::block_size;
+    const off_t step = static_cast<off_t>(whole) * hdr::block_size + skip;
+    off_t at = dev.seek(step, SEEK_CUR);
+    if (at < 0) return false;
+    if (at - skip + static_cast<off_t>(g_vol.record_bytes) > g_vol.medium_end) {
+        // The medium's last record, short or cut off, or one beyond it: the
+        // caller reads as without this.
+        if (dev.seek(-step, SEEK_CUR) != at - step) {
+            set_exit_code(12);
+            error_message("%s", msg::cannot_skip);
+            archiver_exit(exit_code());
+        }
+        return false;
+    }
+    count_passed(whole);
+    read_record_skipping(static_cast<std::size_t>(skip));
+    return true;
 }
 
 }  // namespace

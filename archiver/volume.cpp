@@ -371,12 +371,6 @@ void end_archive() {
     write_gathered();
 }
 
-namespace {
-
-// Reads the next record into the buffer. The first skip bytes of it are
-// neither read nor copied (the device has been moved past them, and the
-// caller passes over them): the rest is read into its place in the buffer,
-// and every count and message is that of the whole record.
 void read_record_skipping(std::size_t skip) {
     if (!g_vol.unlimited && g_vol.room_left < g_run.blocking_factor) next_volume();
     std::size_t start = 0;   // where the record's first block lies in the buffer
@@ -483,8 +477,6 @@ void read_record_skipping(std::size_t skip) {
     if (g_run.swab) swap_pairs(g_vol.buffer.data(), g_vol.record_bytes);
 }
 
-}  // namespace
-
 void read_record() { read_record_skipping(0); }
 
 bool medium_end_known() {
@@ -495,32 +487,6 @@ bool medium_end_known() {
     off_t end = here < 0 ? -1 : dev.seek(0, SEEK_END);
     if (end < 0 || dev.seek(here, SEEK_SET) != here) return false;
     g_vol.medium_end = end;
-    return true;
-}
-
-bool read_record_past(unsigned long long whole, unsigned blocks) {
-    const unsigned factor = g_run.blocking_factor;
-    if (blocks == 0 || blocks >= factor || whole % factor != 0 || whole > (1ULL << 40)) return false;
-    if (!g_vol.unlimited && g_vol.room_left < whole + factor) return false;
-    if (!medium_end_known()) return false;
-    device& dev = *g_vol.dev;
-    const off_t skip = static_cast<off_t>(blocks) * hdr::block_size;
-    const off_t step = static_cast<off_t>(whole) * hdr::block_size + skip;
-    off_t at = dev.seek(step, SEEK_CUR);
-    if (at < 0) return false;
-    if (at - skip + static_cast<off_t>(g_vol.record_bytes) > g_vol.medium_end) {
-        // The medium's last record, short or cut off, or one beyond it: the
-        // caller reads as without this.
-        if (dev.seek(-step, SEEK_CUR) != at - step) {
-            set_exit_code(12);
-            error_message("%s", msg::cannot_skip);
-            archiver_exit(exit_code());
-        }
-        return false;
-    }
-    g_vol.written_this_volume += whole;
-    if (!g_vol.unlimited) g_vol.room_left -= whole;
-    read_record_skipping(static_cast<std::size_t>(skip));
     return true;
 }
 

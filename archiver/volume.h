@@ -105,13 +105,11 @@ void read_record();
 // On a seeking medium: the bytes on it, found once per volume (into
 // g_vol.medium_end); false when the device cannot tell.
 bool medium_end_known();
-// On a seeking medium, with one seek: passes over whole blocks (whole
-// records) and the first blocks of the record after them, which would only
-// be passed over, and reads the rest of that record; the caller passes over
-// those blocks in the buffer as in a record read whole. False, with nothing
-// passed or read, where that cannot be done (a device that does not seek, a
-// record that does not lie whole on the medium, a volume full before it).
-bool read_record_past(unsigned long long whole, unsigned blocks);
+// Reads the next record with its first skip bytes neither read nor copied
+// (the device has been moved past them, and the caller passes over them):
+// the rest goes to its place in the buffer, and every count and message is
+// that of the whole record.
+void read_record_skipping(std::size_t skip);
 void get_block(unsigned char* destination);
 const unsigned char* next_block();
 

@@ -17,10 +17,10 @@ The runs of one row are interleaved (one run of every contender per round,
 the order turning from round to round), so that the changing load of a
 shared machine spreads over all contenders; the load average is printed at
 the start and the end. A listing gets at least 25 rounds; a run that writes
-a file or a tree starts with nothing left to write back (sync). The tree is generated once (about --mb MB in --files
-files, deep and wide, with hard and symbolic links, half compressible);
-compression and S use one part of it (--part-mb). DIR must be on a disk
-(not tmpfs) and outside any source tree.
+a file or a tree starts with nothing left to write back (sync). The tree is
+generated once (about --mb MB in --files files, deep and wide, with hard and
+symbolic links, half compressible); compression and S use one part of it
+(--part-mb). DIR must be on a disk (not tmpfs) and outside any source tree.
 
   tar_compare.py [--dir DIR] [--vorn PATH] [--sink PATH] [--runs N]
                  [--files N] [--mb N] [--part-mb N] [--only ROW,...]

@@ -5,8 +5,7 @@
 // hand-overs between writer and device (a wake-up each) stay rare enough
 // that the device itself keeps its rate: with two pages at 400 MB/s a
 // wake-up was due every 20 us and the device alone ran at a third of its
-// rate. Prints the
-// bytes taken and the seconds it was busy.
+// rate. Prints the bytes taken and the seconds it was busy.
 //
 //   rate_sink FIFO BYTES_PER_SECOND
 #include <errno.h>
