@@ -390,8 +390,18 @@ int archive_name(const std::string& name, bool top_level) {
     struct stat& st = g_create.st;
     int r = g_run.follow_links ? stat(name.c_str(), &st) : lstat(name.c_str(), &st);
     if (r != 0) {
-        if (!top_level && errno == ENOENT) return 3;
+        const int err = errno;
         if (name_excluded(name)) return 0;
+        if (!top_level && err == ENOENT) {
+            // A dangling link met while following links was never a file.
+            struct stat link_st {};
+            if (g_run.follow_links && lstat(name.c_str(), &link_st) == 0) return 3;
+            // The directory named it, so it was in the domain: removed since.
+            message(msg::removed_before_read, shown_name(name).c_str());
+            ++g_create.errors;
+            return 3;
+        }
+        errno = err;
         error_message(msg::cant_find, shown_name(name).c_str());
         ++g_create.errors;
         return 3;

@@ -111,6 +111,7 @@ inline constexpr char continue_backup[] = "\nDo you wish to continue backup? (y/
 inline constexpr char incomplete_file[] = "\a\n\nWARNING==>File: %s incomplete!!\n\t";
 inline constexpr char bad_section[] = "(BAD section filled with 'xxxxx...')\nMark as corrupt!!\n";
 inline constexpr char shortened[] = "\nvorn: file %s has been shortened by %lu bytes!!\n";
+inline constexpr char removed_before_read[] = "\nvorn: WARNING - file %s was removed before it was backed up!!\n";
 inline constexpr char changed_while_read[] = "\nvorn: WARNING - file %s changed while it was backed up!!\n";
 inline constexpr char adjusted[] = "Appropriate adjustments made!!\n";
 inline constexpr char linkmap_memory[] = "vorn: findlink -  not enough memory for linkmap\n";

@@ -1,5 +1,6 @@
-// A file written to while it is backed up is stored torn: the backup names
-// it and ends with the success-with-warnings status. The archive goes into
+// A file written to while it is backed up is stored torn, and one removed
+// after its directory was read is missing: the backup names either and ends
+// with the success-with-warnings status. The archive goes into
 // a named pipe that the test drains, so the change is made while vorn is
 // inside the file's data, whatever the machine's speed.
 #include <gtest/gtest.h>
@@ -49,5 +50,28 @@ INSTANTIATE_TEST_SUITE_P(
                                   true},
                       change_case{"OnlyTouched", "touch -d @1000000 growing", true}),
     [](const ::testing::TestParamInfo<change_case>& info) { return std::string(info.param.what); });
+
+// Both names of the directory are read before the first file's data; the
+// test removes whichever file vorn has not reached yet (the one its first
+// header does not name).
+TEST(RemovedFile, IsNamedAsNotBackedUp) {
+    std::string dir = vorntest::make_temp_dir();
+    run_result r = vorntest::sh(
+        "cd " + dir + " && mkdir d && head -c 4194304 /dev/urandom > d/one && cp d/one d/two && mkfifo archive.pipe\n"
+        "/usr/lib/vorn/bin/vorn cvf archive.pipe d > log 2>&1 & pid=$!\n"
+        "exec 3<archive.pipe\n"
+        "head -c 65536 <&3 > archive\n"
+        "first=$(head -c 100 archive | tr -d '\\000')\n"
+        "case $first in d/one) gone=d/two ;; *) gone=d/one ;; esac\n"
+        "rm $gone\n"
+        "cat <&3 >> archive\n"
+        "wait $pid; echo \"status=$?\"; echo \"gone=$gone\"; cat log\n");
+    SCOPED_TRACE(r.out + r.err);
+    std::string gone = r.out.find("gone=d/two") != std::string::npos ? "d/two" : "d/one";
+    EXPECT_NE(r.out.find("status=15"), std::string::npos);
+    EXPECT_NE(r.out.find("\nvorn: WARNING - file " + gone + " was removed before it was backed up!!\n"), std::string::npos);
+    EXPECT_NE(r.out.find("\t****>\a ERROR: 1 File NOT backed up!!\n"), std::string::npos);
+    EXPECT_NE(r.out.find("FILES: 2"), std::string::npos);
+}
 
 }  // namespace
