@@ -105,6 +105,69 @@ const char* last_before(const char* start, const char* end, char c) {
     return nullptr;
 }
 
+namespace {
+
+constexpr size_t MODE_LETTERS = 9;
+constexpr size_t TIME_COLUMN = 17;
+constexpr char BLOCKS_AFTER_COUNT[] = " blocks";
+constexpr char LINK_AFTER_BLOCKS[] = "linked to ";
+
+const char* skip_digits(const char* p) {
+    while (digit(*p)) ++p;
+    return p;
+}
+
+// The " blocks" of ", N blocks" at comma (followed by a blank, a tab or the
+// line's end), or nullptr.
+const char* count_then_blocks(const char* comma) {
+    if (comma[1] != ' ' || !digit(comma[2])) return nullptr;
+    const char* after = skip_digits(comma + 2);
+    if (!starts_with(after, BLOCKS_AFTER_COUNT)) return nullptr;
+    const char end = after[strlen(BLOCKS_AFTER_COUNT)];
+    return end == '\0' || end == ' ' || end == '\t' || end == '\n' ? after : nullptr;
+}
+
+}  // namespace
+
+const char* after_listing_columns(const char* line) {
+    const char* p = line;
+    for (size_t n = 0; n < MODE_LETTERS; ++n, ++p)
+        if (*p == '\0' || strchr("-rwxsStT", *p) == nullptr) return nullptr;
+    if (*p != ' ') return nullptr;
+    while (*p == ' ') ++p;
+    if (*p == '-') ++p;
+    const char* ids = p;
+    p = skip_digits(p);
+    if (p == ids || *p++ != '/') return nullptr;
+    if (*p == '-') ++p;
+    ids = p;
+    p = skip_digits(p);
+    if (p == ids || *p != ' ') return nullptr;
+    while (*p == ' ') ++p;
+    const char* size = p;
+    p = skip_digits(p);
+    if (p == size || *p++ != ' ') return nullptr;
+    // The time is padded to its column; a longer one (a bare number) runs on.
+    for (size_t n = 0; n < TIME_COLUMN; ++n, ++p)
+        if (*p == '\0') return nullptr;
+    while (*p != '\0' && *p != ' ') ++p;
+    return *p == ' ' ? p + 1 : nullptr;
+}
+
+const char* member_name_end(const char* name, const char** blocks_out) {
+    const char* end = nullptr;
+    for (const char* comma = strchr(name, ','); comma != nullptr; comma = strchr(comma + 1, ',')) {
+        const char* blocks = count_then_blocks(comma);
+        if (blocks == nullptr) continue;
+        end = comma;
+        *blocks_out = blocks;
+        const char* tail = blocks + strlen(BLOCKS_AFTER_COUNT);
+        while (*tail == ' ') ++tail;
+        if (starts_with(tail, LINK_AFTER_BLOCKS)) break;
+    }
+    return end;
+}
+
 void copy_field(char* field, size_t size, const std::string& text) {
     const size_t n = text.size() < size - 1 ? text.size() : size - 1;
     memcpy(field, text.data(), n);

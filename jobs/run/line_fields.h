@@ -36,6 +36,18 @@ int32_t volume_kilobytes(const char* p, const char** rest_out);
 // The last c in [start, end), or nullptr.
 const char* last_before(const char* start, const char* end, char c);
 
+// A member line of a long listing starts with columns: mode letters, user
+// and group ids, size and a modification time of at least 17 characters,
+// each followed by a blank. The name's first character after them, or
+// nullptr when the line does not start with these columns.
+const char* after_listing_columns(const char* line);
+// A member's name ends at the comma of ", N blocks": the comma, or nullptr
+// when [name, ...) holds none. Names may hold blanks, commas and the words
+// of the line themselves, so the last such comma is taken, except that of a
+// hard link ("..., N blocks  linked to TARGET"), whose target may hold them
+// too. blocks_out: the " blocks" after that comma.
+const char* member_name_end(const char* name, const char** blocks_out);
+
 // Copies text into a fixed field of size bytes, cut and NUL-terminated.
 void copy_field(char* field, size_t size, const std::string& text);
 

@@ -32,9 +32,9 @@ public:
 private:
     int backup_member(const char* line);
     void backup_summary_line(const char* line);
-    int listing_member(const char* line, const char* blocks);
+    int listing_member(const char* name, const char* comma, const char* tail, const char* blocks);
     void listing_progress(const char* line);
-    int restore_member(const char* line, const char* blocks);
+    int restore_member(const char* line, const char* name, const char* comma);
     void restore_progress(const char* line);
 
     // Shared steps.

@@ -16,9 +16,16 @@ using namespace line_fields;
 
 namespace {
 
-// The first " blocks" after the line's first character that follows a digit.
-const char* member_blocks(const char* line) {
-    if (*line == '\0') return nullptr;
+// A member line's name and the " blocks" after it; nullptr for other lines.
+// Without ", N blocks" the member has no name: its " blocks" is the first
+// after the line's first character that follows a digit.
+const char* member_blocks(const char* line, bool listing_columns, const char** name_out, const char** comma_out) {
+    if (*line == '\0' || *line == ',') return nullptr;  // a comma continues the pending file
+    const char* name = listing_columns ? after_listing_columns(line) : nullptr;
+    *name_out = name != nullptr ? name : line;
+    const char* blocks = nullptr;
+    *comma_out = member_name_end(*name_out, &blocks);
+    if (*comma_out != nullptr) return blocks;
     for (const char* p = strstr(line + 1, BLOCKS); p != nullptr; p = strstr(p + 1, BLOCKS))
         if (isdigit(static_cast<unsigned char>(p[-1]))) return p;
     return nullptr;
@@ -42,48 +49,44 @@ int output_parser::listing(const char* line) {
     }
     int result = 0;
     if (reading_line(line, code, SHORT_READS_LISTING, result)) return result;
-    // A line that starts with a comma continues the pending file.
-    const char* blocks = line[0] != ',' ? member_blocks(line) : nullptr;
-    if (blocks != nullptr) result = listing_member(line, blocks);
-    if (!op_.pending_name_.empty()) listing_progress(line);
+    const char* name = nullptr;
+    const char* comma = nullptr;
+    const char* blocks = member_blocks(line, code == OP_KIND_LISTING, &name, &comma);
+    // What follows the name, so that words in the name are not taken for
+    // the line's own.
+    const char* tail = comma != nullptr ? comma + 1 : line;
+    if (blocks != nullptr) result = listing_member(name, comma, tail, blocks);
+    if (!op_.pending_name_.empty()) listing_progress(tail);
     const op_file_info& file = op_.file_info_;
     if (blocks != nullptr && file.blocks >= LARGE_FILE_BLOCKS && file.kind != FILE_HARD_LINK)
         result |= send_large_start(code);
     return result;
 }
 
-int output_parser::listing_member(const char* line, const char* blocks) {
+int output_parser::listing_member(const char* name, const char* comma, const char* tail, const char* blocks) {
     const int result = op_.pending_name_.empty() ? 0 : send_file(op_.op_kind_, true);
     op_file_info& file = op_.file_info_;
     file = op_file_info{};
     file.kind = FILE_REGULAR;
-    if (contains(line, DIRECTORY_KIND)) {
+    if (contains(tail, DIRECTORY_KIND)) {
         file.kind = FILE_DIRECTORY;
-    } else if (contains(line, CHAR_DEVICE) || contains(line, BLOCK_DEVICE)) {
-        file.kind = contains(line, CHAR_DEVICE) ? FILE_CHAR_DEVICE : FILE_BLOCK_DEVICE;
-        if (const char* colon = strrchr(line, ':')) {
-            file.major = clamp32(number_before(line, colon));
+    } else if (contains(tail, CHAR_DEVICE) || contains(tail, BLOCK_DEVICE)) {
+        file.kind = contains(tail, CHAR_DEVICE) ? FILE_CHAR_DEVICE : FILE_BLOCK_DEVICE;
+        if (const char* colon = strrchr(tail, ':')) {
+            file.major = clamp32(number_before(tail, colon));
             file.minor = clamp32(number_at(colon + 1));
             file.set_bits |= 128;
         }
-    } else if (contains(line, VIRTUAL_FILE)) {
+    } else if (contains(tail, VIRTUAL_FILE)) {
         file.kind = FILE_VIRTUAL;
-    } else if (contains(line, FIFO_DEVICE)) {
+    } else if (contains(tail, FIFO_DEVICE)) {
         file.kind = FILE_FIFO;
-    } else if (contains(line, SOCKET)) {
+    } else if (contains(tail, SOCKET)) {
         file.kind = FILE_SOCKET;
     }
     file.set_bits |= 16;
-    set_blocks(number_before(line, blocks));
-    const char* comma = last_before(line, blocks, ',');
-    if (comma == nullptr) {
-        set_pending(UNNAMED);
-    } else {
-        const char* start = line;
-        if (op_.op_kind_ == OP_KIND_LISTING)
-            if (const char* blank = last_before(line, comma, ' ')) start = blank + 1;
-        set_pending(std::string(start, comma));
-    }
+    set_blocks(number_before(tail, blocks));
+    set_pending(comma != nullptr ? std::string(name, comma) : std::string(UNNAMED));
     return result;
 }
 

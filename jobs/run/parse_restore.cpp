@@ -16,21 +16,19 @@ namespace {
 // Where a device's major number stands after the "v" of "device".
 constexpr size_t MAJOR_OFFSET = 4;
 
-// The member line's " blocks " with a comma before it.
-const char* member_blocks(const char* line, const char** comma_out) {
-    for (const char* p = strstr(line, RESTORE_MEMBER); p != nullptr; p = strstr(p + 1, RESTORE_MEMBER))
-        if ((*comma_out = last_before(line, p, ',')) != nullptr) return p;
-    return nullptr;
+// The comma that ends a member line's name, or nullptr for other lines;
+// name_out: where the name starts.
+const char* member_comma(const char* line, const char** name_out) {
+    const char* start = after_listing_columns(line);
+    *name_out = start != nullptr ? start : line;
+    const char* blocks = nullptr;
+    return member_name_end(*name_out, &blocks);
 }
 
 }  // namespace
 
 int output_parser::restore(const char* line) {
-    if (line == nullptr) {
-        const size_t comma = op_.pending_name_.find(',');
-        if (comma != std::string::npos) op_.pending_name_.resize(comma);
-        return end_of_output(OP_KIND_RESTORE, op_.totals_.files != 0);
-    }
+    if (line == nullptr) return end_of_output(OP_KIND_RESTORE, op_.totals_.files != 0);
     op_.event_.volume_request = 0;
     int result = 0;
     if (!op_.summary_open_ && starts_with(line, RESTORED_SUMMARY)) {
@@ -44,40 +42,41 @@ int output_parser::restore(const char* line) {
         return result;
     }
     if (reading_line(line, OP_KIND_RESTORE, SHORT_READS_RESTORE, result)) return result;
-    const char* comma = nullptr;
-    if (member_blocks(line, &comma) != nullptr) return restore_member(line, comma);
+    const char* name = nullptr;
+    if (const char* comma = member_comma(line, &name)) return restore_member(line, name, comma);
     if (!op_.pending_name_.empty()) restore_progress(line);
     return 0;
 }
 
-int output_parser::restore_member(const char* line, const char* comma) {
+int output_parser::restore_member(const char* line, const char* name, const char* comma) {
     const int result = op_.pending_name_.empty() ? 0 : send_file(OP_KIND_RESTORE, true);
     ++op_.totals_.files;
-    const char* blank = last_before(line, comma, ' ');
-    set_pending(std::string(blank != nullptr ? blank + 1 : line, comma));
+    set_pending(std::string(name, comma));
     op_file_info& file = op_.file_info_;
     file = op_file_info{};
     file.kind = FILE_REGULAR;
     for (const char* p = line; *p != '\0' && *p != ' '; ++p) file.mode_bits = (file.mode_bits << 1) | (*p != '-');
     file.set_bits |= 2;
-    if (contains(line, DIRECTORY_WORD)) {
+    // The kind is told after the name, which may hold the same words.
+    const char* tail = comma;
+    if (contains(tail, DIRECTORY_WORD)) {
         file.kind = FILE_DIRECTORY;
-    } else if (contains(line, CHAR_DEVICE) || contains(line, BLOCK_DEVICE)) {
-        file.kind = contains(line, CHAR_DEVICE) ? FILE_CHAR_DEVICE : FILE_BLOCK_DEVICE;
-        const char* device = strstr(line, DEVICE_WORD);
+    } else if (contains(tail, CHAR_DEVICE) || contains(tail, BLOCK_DEVICE)) {
+        file.kind = contains(tail, CHAR_DEVICE) ? FILE_CHAR_DEVICE : FILE_BLOCK_DEVICE;
+        const char* device = strstr(tail, DEVICE_WORD);
         const char* v = device + 2;
         file.major = clamp32(number_at(strlen(v) > MAJOR_OFFSET ? v + MAJOR_OFFSET : ""));
         if (const char* colon = strchr(v, ':')) file.minor = clamp32(number_at(colon + 1));
         file.set_bits |= 128;
-    } else if (contains(line, FIFO_DEVICE)) {
+    } else if (contains(tail, FIFO_DEVICE)) {
         file.kind = FILE_FIFO;
-    } else if (contains(line, SOCKET)) {
+    } else if (contains(tail, SOCKET)) {
         file.kind = FILE_SOCKET;
-    } else if (contains(line, VIRTUAL_RESTORED)) {
+    } else if (contains(tail, VIRTUAL_RESTORED)) {
         file.kind = FILE_VIRTUAL;
     }
     const long long number = number_at(comma + 1);
-    if (contains(line, COMPRESSED_KIND)) {
+    if (contains(tail, COMPRESSED_KIND)) {
         file.compressed = 1;
         file.compression = clamp32(number);
         file.set_bits |= 8;
