@@ -23,17 +23,67 @@ std::vector<std::string> lines_of(const std::string& text)
     return lines;
 }
 
-// Where the action runner's words begin (after "vorn.action "), or npos
-// for a line that is not one of its lines.
+bool is_blank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+size_t skip_blanks(const std::string& line, size_t at)
+{
+    while (at < line.size() && is_blank(line[at]))
+        ++at;
+    return at;
+}
+
+size_t skip_word(const std::string& line, size_t at)
+{
+    while (at < line.size() && !is_blank(line[at]) && line[at] != '\n')
+        ++at;
+    return at;
+}
+
+// Where the command of a crontab line begins, or npos for a line that runs
+// nothing: empty, a comment (cron takes '#' after leading blanks as one
+// too), an environment setting (a name, blanks, '='; no time field holds
+// '='), or a line with fewer than its time fields and a command.
+size_t command_start(const std::string& line)
+{
+    size_t at = skip_blanks(line, 0);
+    if (at >= line.size() || line[at] == '#' || line[at] == '\n')
+        return std::string::npos;
+    size_t name_end = at;
+    while (name_end < line.size() && !is_blank(line[name_end]) && line[name_end] != '=' && line[name_end] != '\n')
+        ++name_end;
+    const size_t after_name = skip_blanks(line, name_end);
+    if (after_name < line.size() && line[after_name] == '=')
+        return std::string::npos;
+    // "@daily" and its kin stand for all five time fields.
+    const int fields = line[at] == '@' ? 1 : 5;
+    for (int field = 0; field < fields; ++field) {
+        at = skip_blanks(line, skip_word(line, at));
+        if (at >= line.size() || line[at] == '\n')
+            return std::string::npos;
+    }
+    return at;
+}
+
+// Where the action runner's words begin (after its command word and the
+// blank after it), or npos for a line whose command is something else. The
+// command word is the runner when its last path component is the runner's
+// name: a program that only ends in that name, or a command that merely
+// mentions it, is another one.
 size_t runner_words(const std::string& line)
 {
-    if (!line.empty() && line[0] == '#')
+    const size_t command = command_start(line);
+    if (command == std::string::npos)
         return std::string::npos;
-    const std::string name = ACTION_RUNNER;
-    const size_t at = line.find(name);
-    if (at == std::string::npos || at + name.size() >= line.size() || line[at + name.size()] != ' ')
+    const size_t word_end = skip_word(line, command);
+    const std::string word = line.substr(command, word_end - command);
+    const size_t slash = word.rfind('/');
+    const std::string base = slash == std::string::npos ? word : word.substr(slash + 1);
+    if (base != ACTION_RUNNER || word_end >= line.size() || line[word_end] != ' ')
         return std::string::npos;
-    return at + name.size() + 1;
+    return word_end + 1;
 }
 
 }  // namespace
@@ -103,11 +153,12 @@ std::string take_old_lines(const std::string& current,
 {
     std::string out;
     for (const std::string& line : lines_of(current)) {
-        size_t at = std::string::npos;
-        if (line[0] != '#') {
-            at = line.find("/etc/vorn.nightly ");
+        size_t at = command_start(line);
+        if (at != std::string::npos) {
+            const size_t command = at;
+            at = line.find("/etc/vorn.nightly ", command);
             if (at == std::string::npos)
-                at = line.find("/etc/vorn.backup ");
+                at = line.find("/etc/vorn.backup ", command);
         }
         if (at == std::string::npos) {
             out += line;

@@ -44,12 +44,15 @@ struct crontab_edit {
 };
 
 // The crontab text after the change. Lines are handled one by one:
-//   - a line beginning with "#" is copied, as is a line in which
-//     "vorn.action" does not occur or occurs without a blank right after it;
+//   - a line that runs nothing (empty, a comment, also one indented, an
+//     environment setting) is copied, as is a line whose command word (the
+//     word after the five time fields, or after an "@" field) is not the
+//     runner: its last path component not "vorn.action", or no blank right
+//     after it;
 //   - other lines are the action runner's: without an entry they are
-//     dropped; with one, a line matches when the text after "vorn.action "
-//     is exactly the id word, a blank and the action id word; other lines
-//     are copied;
+//     dropped; with one, a line matches when the text after the command
+//     word and its blank is exactly the id word, a blank and the action id
+//     word; other lines are copied;
 //   - a matching line is dropped when removing or once the entry's line is
 //     written, else the entry's line takes its place;
 //   - adding, the line is appended when no line matched.
@@ -57,7 +60,7 @@ struct crontab_edit {
 // one (crontab refuses a file that ends without).
 std::string edit_crontab(const std::string& current, const crontab_edit& edit);
 
-// Lines of older releases: every line not beginning with "#" in which
+// Lines of older releases: every line that runs a command in which
 // "/etc/vorn.nightly " (or else "/etc/vorn.backup ") occurs is handed to
 // found (the line without its newline, and the text from that path on)
 // and left out; the result holds every other line.

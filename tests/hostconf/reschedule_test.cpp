@@ -72,6 +72,45 @@ TEST_F(Reschedule, EveryEntryIsRemovedAndTheEnabledOnesAddedAgain)
     EXPECT_TRUE(hostconf_test::ends_with(said, "notice: done rescheduling, success\n")) << said;
 }
 
+// Only lines whose command is the runner go; a line that merely holds its
+// name stays byte for byte, wherever the name stands.
+TEST_F(Reschedule, LinesThatDoNotRunTheRunnerStayAsTheyAre)
+{
+    const std::vector<std::string> kept = {
+        "0 2 * * * /opt/tools/myvorn.action --daily\n",
+        "30 1 * * * echo see vorn.action " + host() + ":schent/mon " + host() + ":action/mon >>/tmp/note\n",
+        "  # 05 1 * * 1 " + std::string(RUNNER) + " " + host() + ":schent/mon " + host() + ":action/mon\n",
+        "\t#\t05\t1\t*\t*\t1\t" + std::string(RUNNER) + " " + host() + ":schent/tue " + host() + ":action/tue\n",
+        "VORN_NOTE = " + std::string(RUNNER) + " a b\n",
+        "0 3 * * * " + std::string(RUNNER) + ".old a b\n",
+        "0 3 * * * /usr/bin/nice " + std::string(RUNNER) + " a b\n",
+    };
+    const std::vector<std::string> runner_lines = {
+        "1 1 * * * /opt/vorn/bin/vorn.action x:schent/y x:action/y\n",
+        "@daily " + std::string(RUNNER) + " " + host() + ":schent/gone " + host() + ":action/gone\n",
+        "  0  4 * * *  vorn.action " + host() + ":schent/old " + host() + ":action/old\n",
+    };
+    std::string before = FOREIGN, after = FOREIGN;
+    for (size_t i = 0; i < kept.size() || i < runner_lines.size(); ++i) {
+        if (i < kept.size())
+            before += kept[i], after += kept[i];
+        if (i < runner_lines.size())
+            before += runner_lines[i];
+    }
+    ASSERT_EQ(vorntest::sh("crontab -", before).status, 0) << before;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(reschedule_entries(), 0);
+    const std::string said = testing::internal::GetCapturedStderr();
+    std::string now = vorntest::sh("crontab -l").out;
+    for (const char* name : {"mon", "tue"}) {
+        // A whole line: the comments above hold it too.
+        const size_t at = now.find("\n" + line_of(name));
+        ASSERT_NE(at, std::string::npos) << name << "\n" << now << said;
+        now.erase(at + 1, line_of(name).size());
+    }
+    EXPECT_EQ(now, after);
+}
+
 TEST_F(Reschedule, CrontabThatCannotBeReadIsLeftAloneAndTheRunFails)
 {
     ASSERT_EQ(vorntest::sh("crontab -", FOREIGN + line_of("tue")).status, 0);

@@ -106,6 +106,8 @@ TEST(CrontabText, OldLinesGoToTheConverter)
     const std::string old_nightly = "0 23 * * 1-5 /etc/vorn.nightly -b tape0";
     const std::string old_backup = "30 2 * * 0 cd / && /etc/vorn.backup master";
     const std::string kept = "# 0 23 * * * /etc/vorn.nightly -b\n"
+                             "  # 0 23 * * * /etc/vorn.nightly -b\n"
+                             "OLD = /etc/vorn.nightly -b\n"
                              "1 1 * * * /etc/vorn.nightlyx y\n"
                              "2 2 * * * /usr/lib/vorn/bin/vorn.action alpha:schent/a alpha:action/a\n";
     std::vector<std::string> lines, commands;
