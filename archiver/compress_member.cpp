@@ -159,13 +159,15 @@ int compress_stream(int fd, unsigned long long length, bool fill_short, unsigned
 }
 
 // The file ended before the size its header announces: the header's full
-// size becomes what was read, so the member decodes to a consistent file.
+// size becomes what was read, so the member decodes to a consistent file,
+// marked as incomplete like a member whose read failed.
 void note_shortened() {
     unsigned long long read_bytes = g_coder->stream_counts().bytes_in;
     if (read_bytes >= g_create.full_size) return;
     message(msg::shortened, shown_name(g_create.name).c_str(), static_cast<unsigned long>(g_create.full_size - read_bytes));
     message("%s", msg::adjusted);
     ++g_create.read_errors;
+    g_create.header[hdr::type] = hdr::type_incomplete;
     g_create.full_size = read_bytes;
     put_number(g_create.header + hdr::full_size, hdr::full_size_len, read_bytes);
 }

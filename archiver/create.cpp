@@ -185,8 +185,11 @@ unsigned long long copy_data(int fd, const std::string& name) {
             continue;
         }
         if (!counted_read_error && r < 0 && errno != EACCES) {
+            const int err = errno;
             ++g_create.read_errors;
             counted_read_error = true;
+            mark_member_incomplete();
+            errno = err;
         }
         if (r < 0 && errno == EACCES && done == 0) {
             verbose_message("%s", msg::access_denied);
@@ -231,7 +234,10 @@ unsigned long long copy_data(int fd, const std::string& name) {
         if (g_vol.device_seeks && g_run.seeking && !g_run.pack) {
             g_create.shortfall = missing;
             rewrite_header(2);
+            mark_member_incomplete();
         } else {
+            // Marked before the zeros can carry the header's record away.
+            mark_member_incomplete();
             put_zeros(static_cast<std::size_t>(missing));
         }
         message("%s", msg::adjusted);

@@ -81,6 +81,13 @@ void member_volume_report();
 // True when the header was rewritten.
 bool rewrite_header(int mode);
 
+// Marks the member being written as incomplete (type "I", what was read
+// is what it holds), so that listings and restores tell it. Only a plain
+// member of one extent, and only where its header can still be reached:
+// in the current record or on a device that seeks. True when the header
+// on the medium now says so.
+bool mark_member_incomplete();
+
 // Master time stamp (M) and the incremental reference (I).
 void write_master_stamp(time_t start);
 time_t read_incremental_reference();

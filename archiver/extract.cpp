@@ -647,6 +647,7 @@ bool restore_member() {
     }
     if (m.type == hdr::type_raw) verbose_message("%s", msg::raw_mark);
 
+    const int incomplete_before = g_rs.incomplete;
     outcome done = outcome::failed;
     switch (k) {
     case kind::hard_link: done = restore_hard_link(p, name, link); break;
@@ -668,10 +669,10 @@ bool restore_member() {
         if (g_run.interactive) verbose_message("%s", msg::restored_mark);
         verbose_message("\n");
         ++g_rs.restored;
-        if (g_vol.member_read_error) {
-            g_vol.member_read_error = false;
-            ++g_rs.incomplete;
-        }
+        // Incomplete at the backup or in this read, counted once.
+        bool incomplete = g_vol.member_read_error || (m.type == hdr::type_incomplete && g_rs.incomplete == incomplete_before);
+        g_vol.member_read_error = false;
+        if (incomplete) ++g_rs.incomplete;
     }
     if (!g_rs.wildcards && !g_rs.search_all && !g_rs.names.empty() &&
         g_rs.restored == static_cast<int>(g_rs.names.size())) {

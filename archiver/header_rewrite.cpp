@@ -1,6 +1,6 @@
 // Rewriting a member's header after its data, when the size in it must
 // change (a member cut at the end of a volume, a file that shrank while it
-// was read). Only on a device that really seeks; the header is either
+// was read) or the member turned out incomplete. Only on a device that really seeks; the header is either
 // still in the current output record or is read back, patched and written.
 #include <fcntl.h>
 
@@ -10,6 +10,7 @@
 #include "create.h"
 #include "double_buffer.h"
 #include "header.h"
+#include "announced_split.h"
 #include "header_format.h"
 #include "member_split.h"
 #include "pipe_queue.h"
@@ -17,6 +18,39 @@
 #include "volume.h"
 
 namespace vorn {
+
+namespace {
+
+// Puts g_create.header over the member's header where it was written: in
+// the current record, in the pipe queue, or read back and patched on a
+// device that seeks (saved: the device position to return to).
+void put_header_back(long long saved) {
+    bool ok = true;
+    if (g_vol.device_pos == g_create.header_record_pos) {
+        std::memcpy(g_vol.buffer.data() + g_create.header_offset, g_create.header, 512);
+    } else if (g_run.pack && queue_is_open()) {
+        queue_patch_header(g_create.header_record_pos, g_create.header_offset, g_create.header);
+    } else {
+        // The double-buffering writer shares the descriptor's offset: it
+        // must have written everything and gone before the device seeks;
+        // so must the records gathered for one large write.
+        buffers_drain();
+        write_gathered();
+        long long at = g_create.header_record_pos + static_cast<long long>(g_create.header_offset);
+        long long start = at - (at % 1024);
+        unsigned char pair[1024];
+        ok = g_vol.dev->seek(start, SEEK_SET) == start && g_vol.dev->read(pair, sizeof pair) == 1024 &&
+             header_valid(g_create.header);
+        if (ok) {
+            std::memcpy(pair + (at - start), g_create.header, 512);
+            ok = g_vol.dev->seek(start, SEEK_SET) == start && g_vol.dev->write(pair, sizeof pair) == 1024;
+        }
+        if (g_vol.dev->seek(saved, SEEK_SET) != saved) ok = false;
+    }
+    if (!ok) archiver_exit(4);
+}
+
+}  // namespace
 
 bool rewrite_header(int mode) {
     // Pack mode corrects compressed members' headers inside the queue.
@@ -50,31 +84,24 @@ bool rewrite_header(int mode) {
     put_number(g_create.header + hdr::extent_no, hdr::extent_no_len, g_create.extent_no);
     put_number(g_create.header + hdr::extent_count, hdr::extent_count_len, g_create.extent_count);
     store_checksum(g_create.header);
-
-    bool ok = true;
-    if (g_vol.device_pos == g_create.header_record_pos) {
-        std::memcpy(g_vol.buffer.data() + g_create.header_offset, g_create.header, 512);
-    } else if (g_run.pack && queue_is_open()) {
-        queue_patch_header(g_create.header_record_pos, g_create.header_offset, g_create.header);
-    } else {
-        // The double-buffering writer shares the descriptor's offset: it
-        // must have written everything and gone before the device seeks;
-        // so must the records gathered for one large write.
-        buffers_drain();
-        write_gathered();
-        long long at = g_create.header_record_pos + static_cast<long long>(g_create.header_offset);
-        long long start = at - (at % 1024);
-        unsigned char pair[1024];
-        ok = g_vol.dev->seek(start, SEEK_SET) == start && g_vol.dev->read(pair, sizeof pair) == 1024 &&
-             header_valid(g_create.header);
-        if (ok) {
-            std::memcpy(pair + (at - start), g_create.header, 512);
-            ok = g_vol.dev->seek(start, SEEK_SET) == start && g_vol.dev->write(pair, sizeof pair) == 1024;
-        }
-        if (g_vol.dev->seek(saved, SEEK_SET) != saved) ok = false;
-    }
+    put_header_back(saved);
     g_create.rewriting = false;
-    if (!ok) archiver_exit(4);
+    return true;
+}
+
+bool mark_member_incomplete() {
+    char& type = reinterpret_cast<char&>(g_create.header[hdr::type]);
+    if (g_create.extent_no != 0 || announced_split_active() ||
+        (type != hdr::type_regular && type != hdr::type_regular_posix))
+        return false;
+    type = hdr::type_incomplete;
+    // A plain member in pack mode went into the queue as it was.
+    if (g_run.pack && queue_is_open()) return false;
+    if (g_vol.device_pos != g_create.header_record_pos && !g_vol.device_seeks) return false;
+    g_create.rewriting = true;
+    store_checksum(g_create.header);
+    put_header_back(g_vol.device_pos);
+    g_create.rewriting = false;
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <string>
@@ -195,5 +196,77 @@ TEST_F(Locking, UnusableTemporaryDirectoryLosesOnlyTheRetry) {
     EXPECT_NE(r.out.find("ERROR: 1 File NOT backed up!!"), std::string::npos) << r.out;
     EXPECT_TRUE(members_named(archived(), "f").empty());
 }
+
+// A file that shrinks while the backup waits for its lock: the backup read
+// its size before the wait. The member says it is incomplete, so that its
+// listing marks it and its restore ends with 15 instead of passing.
+struct shrunk_case {
+    const char* name;
+    const char* backup;       // shell line writing a.vorn from f; its output goes to out
+};
+
+class ShrunkFile : public Locking, public ::testing::WithParamInterface<shrunk_case> {};
+
+TEST_P(ShrunkFile, IsMarkedIncompleteInListingAndRestore) {
+    const shrunk_case& c = GetParam();
+    std::string text;
+    for (int i = 0; text.size() < 40000; ++i) text += "line " + std::to_string(i) + " of the shrinking file\n";
+    vorntest::write_file("f", text);
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    // The holder cuts the file to 100 bytes once vorn waits for its lock.
+    pid_t holder = fork();
+    if (holder == 0) {
+        close(ready[0]);
+        int fd = open("f", O_RDWR);
+        struct flock lk {};
+        lk.l_type = F_WRLCK;
+        lk.l_whence = SEEK_SET;
+        if (fd < 0 || fcntl(fd, F_SETLKW, &lk) != 0 || write(ready[1], "L", 1) != 1) _exit(1);
+        const struct timespec step = {0, 20000000};
+        for (int i = 0; i < 3000; ++i) {   // a guard of a minute
+            if (vorntest::read_file("out").find("LOCKED by another program") != std::string::npos) break;
+            nanosleep(&step, nullptr);
+        }
+        _exit(ftruncate(fd, 100) == 0 ? 0 : 1);
+    }
+    close(ready[1]);
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    close(ready[0]);
+    std::string vorn = archive_test::vorn_path;
+    vorntest::run_result backup = vorntest::sh("cd " + dir_ + " && " + c.backup + "; echo \"status=$?\"; cat out");
+    int holder_status = -1;
+    waitpid(holder, &holder_status, 0);
+    ASSERT_EQ(holder_status, 0);
+    EXPECT_NE(backup.out.find("status=15"), std::string::npos) << backup.out;
+    EXPECT_NE(backup.out.find("has been shortened by"), std::string::npos) << backup.out;
+    EXPECT_NE(backup.out.find("ERROR: 1 File INCOMPLETELY backed up!!"), std::string::npos) << backup.out;
+
+    vorntest::run_result list = vorntest::sh("cd " + dir_ + " && " + vorn + " tvf a.vorn; echo \"status=$?\"");
+    EXPECT_NE(list.out.find("f, "), std::string::npos) << list.out;
+    EXPECT_NE(list.out.find("(Incomplete) "), std::string::npos) << list.out;
+
+    vorntest::run_result restore =
+        vorntest::sh("mkdir " + dir_ + "/r && cd " + dir_ + "/r && " + vorn + " xvf ../a.vorn; echo \"status=$?\"");
+    EXPECT_NE(restore.out.find("status=15"), std::string::npos) << restore.out;
+    EXPECT_NE(restore.out.find("\nvorn: WARNING - Incompletely backed up originally due to a problem"), std::string::npos)
+        << restore.out;
+    EXPECT_NE(restore.out.find("\nWARNING: 1 file INCOMPLETELY restored!\a\n"), std::string::npos) << restore.out;
+    // What was read is there, whatever fills the rest of the member.
+    EXPECT_EQ(vorntest::read_file(dir_ + "/r/f").substr(0, 100), text.substr(0, 100));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Backups, ShrunkFile,
+    ::testing::Values(
+        // The rest of the member is filled with zeros; the header is still
+        // in the record being filled.
+        shrunk_case{"ToAFile", "/usr/lib/vorn/bin/vorn cvRRf a.vorn f > out 2>&1"},
+        shrunk_case{"ToAPipe", "{ /usr/lib/vorn/bin/vorn cvRRf - f 2> out; echo $? > st; } | cat > a.vorn; (exit $(cat st))"},
+        // A seeking archive gets the size actually read in the header.
+        shrunk_case{"SeekingPlain", "/usr/lib/vorn/bin/vorn cvnCRRf a.vorn f > out 2>&1"},
+        shrunk_case{"SeekingCompressed", "/usr/lib/vorn/bin/vorn cvnRRf a.vorn f > out 2>&1"}),
+    [](const ::testing::TestParamInfo<shrunk_case>& info) { return std::string(info.param.name); });
 
 }  // namespace
