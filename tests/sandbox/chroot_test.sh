@@ -39,21 +39,21 @@ mount --rbind "$root" "$root" || { echo "cannot bind the chroot onto itself"; ex
 # stage must leave the root's own mode and times alone.
 root_before=$(stat -c '%a %u:%g %Y' "$root")
 out=$(in_chroot '
-  echo alpha > /etc/vorn.where && echo alpha > /usr/lib/vorn/where || exit 1
+  echo alpha > /etc/vorn.where && echo alpha > /usr/lib/vorn/where && echo alpha > /vorn.where || exit 1
   "$VORN_TESTHOST" start beta || exit 1
-  "$VORN_TESTHOST" exec beta /bin/sh -c "echo beta > /etc/vorn.where; echo beta > /usr/lib/vorn/where; pwd" || exit 1
-  echo "alpha has $(cat /etc/vorn.where) $(cat /usr/lib/vorn/where)"
-  echo "beta has $("$VORN_TESTHOST" exec beta cat /etc/vorn.where /usr/lib/vorn/where | tr "\n" " ")"
+  "$VORN_TESTHOST" exec beta /bin/sh -c "echo beta > /etc/vorn.where; echo beta > /usr/lib/vorn/where; echo beta > /vorn.where; pwd" || exit 1
+  echo "alpha has $(cat /etc/vorn.where) $(cat /usr/lib/vorn/where) $(cat /vorn.where)"
+  echo "beta has $("$VORN_TESTHOST" exec beta cat /etc/vorn.where /usr/lib/vorn/where /vorn.where | tr "\n" " ")"
   echo "through ssh $(rcmd beta cat /etc/vorn.where)"
 ' 2>&1)
 rc=$?
 [ "$rc" = 0 ] || fail "mount point root: exit $rc: $out"
-for want in "^/$" "^alpha has alpha alpha$" "^beta has beta beta $" "^through ssh beta$"; do
+for want in "^/$" "^alpha has alpha alpha alpha$" "^beta has beta beta beta $" "^through ssh beta$"; do
   printf '%s\n' "$out" | grep -q "$want" || fail "mount point root: no line '$want' in: $out"
 done
 [ "$(stat -c '%a %u:%g %Y' "$root")" = "$root_before" ] ||
   fail "the chroot's root changed from $root_before to $(stat -c '%a %u:%g %Y' "$root")"
-for f in /etc/vorn.where /usr/lib/vorn/where "$root/etc/vorn.where"; do
+for f in /etc/vorn.where /usr/lib/vorn/where /vorn.where "$root/etc/vorn.where" "$root/vorn.where"; do
   [ -e "$f" ] && fail "a write inside reached $f: $(cat "$f")"
 done
 

@@ -11,9 +11,12 @@ trap 'rm -rf "$work"' EXIT
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-# The stand-in passes every mount through to the real one, except the one
-# onto $VORN_SKIP_MOUNT, in hosts named by $VORN_SKIP_HOST ("alpha" for the
-# sandbox's first host), which it reports as done.
+# The stand-in passes every mount through to the real one, except those
+# that keep $VORN_SKIP_MOUNT private in hosts named by $VORN_SKIP_HOST
+# ("alpha" for the sandbox's first host): the mount onto that path, which it
+# reports as done, and the overlay of the root, which it makes a copy of
+# the caller's whole tree, as a mount namespace that isolates nothing leaves
+# it (a root of its own would keep every path private).
 # It lives in this sandbox's private /usr/lib, which stays in view while
 # the sandbox under test mounts over /tmp, where the checkout may lie.
 stand_ins=/usr/lib/vorn-refusal-test
@@ -21,15 +24,19 @@ mkdir -p "$stand_ins"
 real_mount=$(command -v mount)
 cat > "$stand_ins/mount" <<SH
 #!/bin/bash
-if [[ \${!#} == "\$VORN_SKIP_MOUNT" && \${VORN_SANDBOX_HOST:-alpha} == "\$VORN_SKIP_HOST" ]]; then exit 0; fi
+target=\${!#}
+if [[ \${VORN_SANDBOX_HOST:-alpha} == "\$VORN_SKIP_HOST" ]]; then
+  [[ \$VORN_SKIP_MOUNT != / && \$target == */newroot"\$VORN_SKIP_MOUNT" ]] && exit 0
+  [[ \$target == */newroot ]] && exec $real_mount --rbind / "\$target"
+fi
 exec $real_mount "\$@"
 SH
 chmod +x "$stand_ins/mount"
 
-leftovers() { ls -a /etc /usr/lib /usr/bin /usr/local /var/spool /var/mail /root /tmp /run /opt /dev 2>/dev/null | grep vornsandbox-probe; }
+leftovers() { ls -a / /etc /usr/lib /usr/bin /usr/local /var/spool /var/mail /root /tmp /run /opt /dev 2>/dev/null | grep vornsandbox-probe; }
 
 # Every path made private, skipped in turn in the first host.
-for path in /etc /usr/lib /usr/bin /usr/local /var/spool /root /tmp /run /opt; do
+for path in / /etc /usr/lib /usr/bin /usr/local /var/spool /root /tmp /run /opt; do
   VORN_SKIP_MOUNT=$path VORN_SKIP_HOST=alpha PATH="$stand_ins:$PATH" \
     "$sandbox" /bin/sh -c "touch $work/ran" > "$work/out" 2> "$work/err"
   rc=$?
@@ -66,7 +73,7 @@ grep -q "^vornsandbox: refusing to run: the stage installs /usr/share" "$work/er
 [ -e "$work/ran" ] && { fail "stage outside: the command ran"; rm -f "$work/ran"; }
 
 # The same stand-in skipping nothing: the sandbox runs.
-VORN_SKIP_MOUNT=/nowhere VORN_SKIP_HOST=alpha PATH="$stand_ins:$PATH" \
+VORN_SKIP_MOUNT=/etc VORN_SKIP_HOST=nohost PATH="$stand_ins:$PATH" \
   "$sandbox" /bin/sh -c "touch $work/ran" 2> "$work/err" || fail "nothing skipped: $(cat "$work/err")"
 [ -e "$work/ran" ] || fail "nothing skipped: the command did not run"
 

@@ -36,22 +36,35 @@ TEST(Sandbox, TestHostHasItsOwnFilesAndSshd) {
 }
 
 TEST(Sandbox, TestHostThatCannotStartFailsAtOnceSayingWhy) {
-    // sshd replaced, in a mount namespace of this case only: by something
-    // that is no program, and by a program that exits at once.
+    // sshd replaced: in a mount namespace of this case only, by something
+    // that is no program; and, since a host builds its root from the
+    // machine's files, through the stand-in sshd the host runs, by a program
+    // that exits at once.
     const struct {
-        const char* stand_in;
+        const char* start;
         const char* message;
     } cases[] = {
-        {"/dev/null", "cannot start test host beta: /usr/sbin/sshd is missing (Debian package openssh-server)"},
-        {"/bin/false", "sshd of beta exited"},
+        {"unshare -m --propagation private sh -c 'mount --bind /dev/null /usr/sbin/sshd && exec \"$VORN_TESTHOST\" start beta'",
+         "cannot start test host beta: /usr/sbin/sshd is missing (Debian package openssh-server)"},
+        {"VORN_TESTHOST_SSHD=/bin/false \"$VORN_TESTHOST\" start beta", "sshd of beta exited"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.stand_in);
+        SCOPED_TRACE(c.start);
         const time_t start = time(nullptr);
-        run_result r = sh(std::string("unshare -m --propagation private sh -c 'mount --bind ") + c.stand_in +
-                          " /usr/sbin/sshd && exec \"$VORN_TESTHOST\" start beta'");
+        run_result r = sh(c.start);
         EXPECT_NE(r.status, 0);
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
         EXPECT_LT(time(nullptr) - start, 120) << "no waiting for an answer that cannot come";
     }
+}
+
+TEST(Sandbox, EveryHostKeepsItsWritesAtTheTopOfItsRoot) {
+    // A new name at the top of the root, as a program that marks its media
+    // there makes one: each host has its own, and none is the machine's (the
+    // caller checks that from outside, see sandbox_escape.sh).
+    start_host("beta");
+    write_file("/.vorn.sandbox-top", "alpha\n");
+    ASSERT_EQ(on_host("beta", "cat /.vorn.sandbox-top 2>/dev/null; echo beta > /.vorn.sandbox-top").status, 0);
+    EXPECT_EQ(read_file("/.vorn.sandbox-top"), "alpha\n");
+    EXPECT_EQ(on_host("beta", "cat /.vorn.sandbox-top").out, "beta\n");
 }
