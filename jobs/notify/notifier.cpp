@@ -53,6 +53,13 @@ const char* nf_format_name(int code)
     return "ASCII";
 }
 
+bool usable_recipient_name(const std::string& name)
+{
+    // The command gets the name as one word, but a word that starts like
+    // an option is one to mail and lp.
+    return name.empty() || name[0] != '-';
+}
+
 notifier* notifier::get_notifier(const char* id)
 {
     if (notifier* loaded = find_loaded_record<notifier>(id, "notifier::get_notifier"))
@@ -148,6 +155,11 @@ int notifier::notify(nmessage& message)
             the_logger.log(5, NOTIFY_NO_PROGRAM, id.c_str());
             result = 1;
             break;
+        }
+        if (!usable_recipient_name(recipient)) {
+            the_logger.log(5, NOTIFY_BAD_RECIPIENT, recipient.c_str());
+            result = 1;
+            continue;
         }
         const std::string command = expand_program(path, recipient, subject, format);
         if (command.empty())

@@ -53,8 +53,9 @@ public:
     // (once with an empty name when NF_NAME holds none) and removes the
     // file. 0 when every command ran and exited with status 0; 1 when the
     // message could not be composed (nothing is sent) or a command could not
-    // be started or failed (the failure is logged and the other recipients
-    // are still tried).
+    // be started or failed, or a recipient name was refused (see
+    // usable_recipient_name; each is logged and the other recipients are
+    // still tried).
     int notify(nmessage& message);
 
     // The command line for one recipient (the template's expansion).
@@ -87,6 +88,10 @@ const char* nf_format_name(int code);
 // Words of a list longer than RECIPIENT_MAX characters are skipped (with a
 // message): cut, they could name another recipient.
 constexpr size_t RECIPIENT_MAX = 511;
+
+// Whether a recipient name may be handed to a notifier's command: not one
+// that its command would take as an option (a leading '-').
+bool usable_recipient_name(const std::string& name);
 
 // The recipient's notifier, with one use for the caller.
 notifier* get_recipient_notifier(const char* address, const char* kind, const char* default_machine);

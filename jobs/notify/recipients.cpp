@@ -44,7 +44,8 @@ notifier* get_recipient_notifier(const char* address, const char* kind, const ch
         machine = home;
     // The name becomes a record's name and the machine a host to run
     // commands on: anything else is refused here, before either.
-    if (!valid_record_name(name) || name == "." || name == ".." || !valid_machine_name(machine)) {
+    if (!valid_record_name(name) || name == "." || name == ".." || !usable_recipient_name(name) ||
+        !valid_machine_name(machine)) {
         the_logger.log(5, NOTIFY_BAD_RECIPIENT, address != nullptr ? address : "");
         return nullptr;
     }
