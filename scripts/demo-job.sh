@@ -2,7 +2,7 @@
 # scripts/demo-job.sh [ROOT]: the demo's job, run by scripts/demo (and by
 # its test) inside the sandbox. ROOT is the source tree (VORN_SOURCE_DIR
 # when not given), its build in VORN_BINARY_DIR or else ROOT/build. A sample
-# directory is backed up unattended: a scheduled job is stored (which puts
+# directory is backed up unattended: a scheduled job is stored with vornmenu -set (which puts
 # its line into root's crontab), the command of that line runs as cron
 # would run it (the action runner vorn.action starts the job runner
 # vorn.nightly, which backs the sample up into a file resource and
@@ -46,7 +46,7 @@ printf "VSEQ_VDOMAIN='vdomain/demo'\n" > "$records/vsequence/demo"
 echo
 echo "== a scheduled job: a master backup every day at 23:00, verified byte for byte, mailed to root"
 crontab -r 2>/dev/null || true
-"$build/tests/nightly/vorn-store-schedule" demo SCHJ_BTYPES=M,M,M,M,M,M,M SCHENT_WDAY='*' \
+"$bin/vornmenu" -set schj/demo SCHJ_BTYPES=M,M,M,M,M,M,M SCHENT_WDAY='*' \
   SCHENT_ENABLED=YES VJOB_VSEQUENCE=vsequence/demo VJOB_RESOURCE1='other!demo0' VJOB_VERIFY=BIT-LEVEL \
   MAILTO=root
 crontab -l

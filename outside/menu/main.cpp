@@ -8,20 +8,28 @@
 //   vornmenu -acknowledge    answers every waiting new-medium request: the
 //                            medium is in place, the job goes on
 //   vornmenu -abort          answers every one with Abort: the job gives up
+//   vornmenu -set ID KEY=VALUE...
+//                            stores a scheduled job (schj/NAME, with its
+//                            jobs and crontab line), a backup domain
+//                            (vdomain/NAME) or a sequence (vsequence/NAME)
+//                            with those values, as the dialogs would
 //
 // Exit status 0; 1 when a waiting job could not be answered (it no longer
-// reads its channel) or the terminal cannot be used; 2 for a usage error.
+// reads its channel), a record could not be stored or the terminal cannot
+// be used; 2 for a usage error.
 // The installer takes a menu program of at most 9999 bytes for the script
 // that continues an unfinished installation, so this one never is.
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "acknowledge.h"
 #include "base/base.h"
 #include "curses/display.h"
 #include "entry/entry.h"
 #include "menu_screen.h"
+#include "store_record.h"
 #include "toolkit/display.h"
 #include "toolkit/toolkit.h"
 
@@ -29,7 +37,7 @@ namespace {
 
 int usage()
 {
-    std::fprintf(stderr, "usage: vornmenu [-list | -acknowledge | -abort]\n");
+    std::fprintf(stderr, "usage: vornmenu [-list | -acknowledge | -abort | -set ID KEY=VALUE...]\n");
     return 2;
 }
 
@@ -50,13 +58,24 @@ int answer_all(bool yes)
     return failed ? 1 : 0;
 }
 
+int store(int argc, char** argv)
+{
+    std::string error;
+    const int stored = store_record(argv[2], std::vector<std::string>(argv + 3, argv + argc), error);
+    if (stored != 0)
+        std::fprintf(stderr, "vornmenu: %s\n", error.c_str());
+    return stored;
+}
+
 }  // namespace
 
 int installer_main(int argc, char** argv)
 {
+    init_base_config(nullptr);
+    if (argc >= 3 && std::strcmp(argv[1], "-set") == 0)
+        return store(argc, argv);
     if (argc > 2)
         return usage();
-    init_base_config(nullptr);
     if (argc == 2) {
         if (std::strcmp(argv[1], "-list") == 0)
             return list();

@@ -97,6 +97,53 @@ TEST_F(Menu, EachWaitingJobGetsTheAnswerAndTheOthersAreLeftAlone)
     }
 }
 
+// A machine set up by script: the records stored from the command line are
+// those the dialogs store, the schedule with its crontab line.
+TEST_F(Menu, RecordsStoredFromTheCommandLineRunAsTheDialogsStoreThem)
+{
+    vorntest::set_up_local_records({"schj", "schent", "action", "vjob", "checklist"});
+    vorntest::sh("crontab -r 2>/dev/null");
+    EXPECT_EQ(vorntest::run({VORNMENU, "-set", "vdomain/home", "VDOM_ROOTDIR=/", "VDOM_INCLUDE=home etc"}).status, 0);
+    EXPECT_EQ(vorntest::run({VORNMENU, "-set", "vsequence/home", "VSEQ_VDOMAIN=vdomain/home"}).status, 0);
+    const vorntest::run_result stored =
+        vorntest::run({VORNMENU, "-set", "schj/nightly", "SCHJ_BTYPES=N,M,I,I,I,D,N", "SCHENT_HOUR=22",
+                       "SCHENT_MINUTE=30", "SCHENT_ENABLED=YES", "VJOB_VSEQUENCE=vsequence/home", "MAILTO=root"});
+    EXPECT_EQ(stored.status, 0) << stored.err;
+    const std::string domain = vorntest::read_file(vorntest::user_record_file("vdomain/home"));
+    EXPECT_NE(domain.find("VDOM_INCLUDE=\"home etc\"\n"), std::string::npos) << domain;
+    const std::string incremental = vorntest::read_file(vorntest::user_record_file("vjob/nightly_increm"));
+    EXPECT_NE(incremental.find("VJOB_BACKUP=INCREMENTAL\n"), std::string::npos) << incremental;
+    EXPECT_NE(incremental.find("VJOB_VSEQUENCE=vsequence/home\n"), std::string::npos) << incremental;
+    const std::string crontab = vorntest::sh("crontab -l").out;
+    EXPECT_NE(crontab.find("30\t22\t*\t*\t1,2,3,4,5\t/usr/lib/vorn/bin/vorn.action "), std::string::npos) << crontab;
+    EXPECT_NE(crontab.find(":schent/nightly "), std::string::npos) << crontab;
+    // Changing a stored record keeps what is not set again.
+    EXPECT_EQ(vorntest::run({VORNMENU, "-set", "schj/nightly", "SCHENT_HOUR=1"}).status, 0);
+    EXPECT_NE(vorntest::sh("crontab -l").out.find("30\t1\t*\t*\t1,2,3,4,5\t"), std::string::npos);
+    EXPECT_NE(vorntest::read_file(vorntest::user_record_file("schj/nightly")).find("SCHJ_BTYPES=N,M,I,I,I,D,N"),
+              std::string::npos);
+
+    const struct {
+        std::vector<std::string> words;
+        const char* message;
+    } refused[] = {
+        {{"-set", "vdomain/home", "include=/"}, "'include=/' is no KEY=VALUE"},
+        {{"-set", "vdomain/home", "=x"}, "'=x' is no KEY=VALUE"},
+        {{"-set", "notifier/ops", "NF_NAME=x"}, "records of group 'notifier' are made in the menu"},
+        {{"-set", "vdomain/../../etc", "VDOM_INCLUDE=/"}, "names no record"},
+    };
+    for (const auto& r : refused) {
+        std::vector<std::string> argv = {VORNMENU};
+        argv.insert(argv.end(), r.words.begin(), r.words.end());
+        const vorntest::run_result result = vorntest::run(argv);
+        EXPECT_EQ(result.status, 2) << r.message;
+        EXPECT_NE(result.err.find(r.message), std::string::npos) << result.err;
+    }
+    EXPECT_NE(vorntest::read_file(vorntest::user_record_file("vdomain/home")).find("VDOM_INCLUDE=\"home etc\""),
+              std::string::npos)
+        << "a refused setting stores nothing";
+}
+
 TEST_F(Menu, TheScreenAnswersWaitingJobsAndOpensTheDialogs)
 {
     uitest::tmux_session tmux(std::string("sh -c '") + VORNMENU + "; echo \"[end $?]\"; exec sleep 600'");
