@@ -6,6 +6,28 @@
 #include "operations.h"
 #include "spool_output.h"
 
+namespace {
+
+// Under the lock, so the spooler has ended: one that never marked its run
+// ended died in it (or none was started, which for -w is no medium either).
+// Its failure goes into the record, where the collecting call finds it.
+void record_unfinished_run(spool_files& files, bool none_is_failure) {
+    const spooler_run run = files.read_run();
+    if (run.stage == spooler_run::ended) return;
+    if (run.stage == spooler_run::none && !none_is_failure) return;
+    if (!files.load()) return;
+    files.state.report_pending = 1;  // so CDS_MESSAGE tells what happened
+    if (run.stage == spooler_run::none)
+        files.record_failure(SPOOL_NOT_STARTED, msg::NO_SPOOLER);
+    else
+        files.record_failure(SPOOL_SPOOLER_DIED, format_message(msg::SPOOLER_DIED, long(run.pid)));
+    files.save();
+    // Reported once, as every delayed error is.
+    files.mark_run(true);
+}
+
+}  // namespace
+
 void exit_if_delayed_error(spool_files& files) {
     spool_trace("exit_if_delayed_error: entering\n");
     if (!files.lock()) spool_finish(SPOOL_STATE_FAILED);
@@ -42,6 +64,7 @@ void wait_spooler(spool_files& files) {
     spool_trace("wait_spooler: about to lock pipe\n");
     if (!files.lock()) spool_finish(SPOOL_STATE_FAILED);
     spool_trace("wait_spooler: back from lock pipe\n");
+    record_unfinished_run(files, true);
 
     spool_trace("wait_spooler: about read extra record\n");
     fd = open(files.pipe().c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -64,9 +87,11 @@ void wait_spooler(spool_files& files) {
 
 void terminate_pipe(spool_files& files) {
     if (!files.lock()) spool_finish(SPOOL_STATE_FAILED);
+    record_unfinished_run(files, false);
     const bool loaded = files.load();
     unlink(files.pipe().c_str());
     unlink(files.dat().c_str());
+    unlink(files.run().c_str());
     files.unlock_all();
     unlink(files.lck().c_str());
     print_report(files.state);

@@ -20,8 +20,10 @@
 
 namespace {
 
-// Longest pipe path: its ".dat" and ".lck" names must still fit a path.
-constexpr size_t PIPE_PATH_MAX = PATH_MAX - 1 - 4;
+// Longest pipe path: its ".dat", ".lck" and ".run" names, and the
+// temporary name ".run.XXXXXX" the run file is replaced through, must
+// still fit a path.
+constexpr size_t PIPE_PATH_MAX = PATH_MAX - 1 - 11;
 
 [[noreturn]] void usage(const std::string& p) {
     const char* n = p.c_str();

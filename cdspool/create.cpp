@@ -20,6 +20,7 @@ void create_pipe(spool_files& files, const std::string& resource, int media_type
         spool_finish(SPOOL_STATE_FAILED);
     }
     close(fd);
+    unlink(files.run().c_str());  // a run of a pipe of this name before is not this pipe's
     if (mknod(files.pipe().c_str(), S_IFIFO, 0) != 0) {
         fprintf(stderr, msg::CANNOT_MAKE_PIPE, program, files.pipe().c_str(), strerror(errno));
         unlink(files.dat().c_str());

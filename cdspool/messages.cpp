@@ -16,6 +16,7 @@ const char* const CANNOT_LOAD = "%s: error: cannot read state file '%s': %s\n";
 const char* const CANNOT_SAVE = "%s: error: cannot write state file '%s': %s\n";
 const char* const CANNOT_FORK = "%s: error: cannot start the spooler process: %s\n";
 const char* const SPOOLER_CANNOT_OPEN = "%s: (spooler): cannot open '%s'\n";
+const char* const CANNOT_MARK_RUN = "%s: (spooler): cannot write '%s': %s\n";
 const char* const WRITE_ERROR = "cdspool: write error detected!\n";
 const char* const READ_ERROR = "cdspool: read error detected!\n";
 
@@ -42,6 +43,8 @@ const char* const REPLAY_EARLY = "Recording Program Exited Early During HD Buffe
 const char* const REPLAY_WRITING_FAILED = "Error Writing to Recording Program During HD Buffer";
 const char* const REPLAY_READING_FAILED = "Error %d Reading the HD Buffer";
 const char* const NO_RING = "Could Not Allocate a Spool Buffer of %lld Bytes";
+const char* const SPOOLER_DIED = "Spooler Process %ld Ended Before It Finished Writing the Medium";
+const char* const NO_SPOOLER = "No Spooler Was Started for the Medium";
 
 }  // namespace msg
 

@@ -15,7 +15,8 @@ enum spool_status : int {
     SPOOL_PIPE_MISSING = 3,     // the named pipe does not exist
     SPOOL_RECORDER_DIED = 4,    // recording program killed, or it stopped taking data
     SPOOL_PIPE_UNOPENED = 5,    // the spooler could not open the pipe (exit status only)
-    SPOOL_NOT_STARTED = 6,      // no spooler process or no ring buffer
+    SPOOL_NOT_STARTED = 6,      // no spooler process or no ring buffer; -w: none was started
+    SPOOL_SPOOLER_DIED = 7,     // the spooler ended (killed, crashed) before it finished its run
     SPOOL_NO_REPLY = 44,        // a forwarded call answered no CDS_RETCODE (or no CDS_PIPE)
     SPOOL_IO_ERROR = 50,        // reading the pipe or writing the recording program failed
     SPOOL_READ_PIPE_FAILED = 52,
@@ -39,6 +40,7 @@ extern const char* const CANNOT_LOAD;         // program, state file, errno text
 extern const char* const CANNOT_SAVE;         // program, state file, errno text
 extern const char* const CANNOT_FORK;         // program, errno text
 extern const char* const SPOOLER_CANNOT_OPEN; // program, pipe
+extern const char* const CANNOT_MARK_RUN;     // program, run file, errno text
 extern const char* const WRITE_ERROR;
 extern const char* const READ_ERROR;
 
@@ -67,6 +69,8 @@ extern const char* const REPLAY_EARLY;
 extern const char* const REPLAY_WRITING_FAILED;
 extern const char* const REPLAY_READING_FAILED;    // errno
 extern const char* const NO_RING;                  // bytes
+extern const char* const SPOOLER_DIED;             // process id
+extern const char* const NO_SPOOLER;
 
 }  // namespace msg
 

@@ -7,11 +7,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/atomic_file.h"
 #include "base/fdio.h"
 #include "messages.h"
 
 spool_files::spool_files(const std::string& program, const std::string& pipe)
-    : program_(program), pipe_(pipe), dat_(pipe + ".dat"), lck_(pipe + ".lck") {}
+    : program_(program), pipe_(pipe), dat_(pipe + ".dat"), lck_(pipe + ".lck"), run_(pipe + ".run") {}
 
 spool_files::~spool_files() { unlock_all(); }
 
@@ -100,4 +101,37 @@ void spool_files::record_failure(int code, const std::string& text) {
     state.error = code;
     state.message = text;
     save();
+}
+
+namespace {
+constexpr const char* RUNNING = "running";
+constexpr const char* ENDED = "ended";
+}  // namespace
+
+bool spool_files::mark_run(bool ended) {
+    const std::string text = std::string(ended ? ENDED : RUNNING) + " " + std::to_string(getpid()) + "\n";
+    const std::string failure = replace_file_content(run_, text, 0600);
+    if (failure.empty()) return true;
+    fprintf(stderr, msg::CANNOT_MARK_RUN, program_.c_str(), run_.c_str(), failure.c_str());
+    return false;
+}
+
+spooler_run spool_files::read_run() const {
+    spooler_run run;
+    const int fd = open(run_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno != ENOENT) run.stage = spooler_run::running;
+        return run;
+    }
+    char text[64] = {};
+    const ssize_t got = read_full(fd, text, sizeof text - 1);
+    close(fd);
+    char stage[16] = {};
+    long pid = 0;
+    run.stage = spooler_run::running;
+    if (got > 0 && sscanf(text, "%15s %ld", stage, &pid) == 2) {
+        run.pid = pid_t(pid);
+        if (strcmp(stage, ENDED) == 0) run.stage = spooler_run::ended;
+    }
+    return run;
 }

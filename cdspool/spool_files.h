@@ -4,6 +4,11 @@
 //   P.dat  the state record (spool_state.h)
 //   P.lck  the lock file (mode 0600): an fcntl write lock over the whole
 //          file serialises every access to P.dat
+//   P.run  the spooler run (mode 0600): "running <pid>\n" from just before
+//          the spooler tells -e that it started, "ended <pid>\n" once its
+//          result is in P.dat. The spooler holds the lock for its whole
+//          run, so whoever holds the lock and reads "running" knows that
+//          spooler died before it finished; no P.run: none was started.
 //
 // The lock nests within one process: only the outermost lock() opens and
 // locks P.lck, only the matching unlock() closes it (which releases the
@@ -11,9 +16,17 @@
 // read nor written.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 
 #include "spool_state.h"
+
+// What P.run says of the pipe's spooler.
+struct spooler_run {
+    enum { none, running, ended } stage = none;
+    pid_t pid = 0;
+};
 
 class spool_files {
 public:
@@ -27,6 +40,7 @@ public:
     const std::string& pipe() const { return pipe_; }
     const std::string& dat() const { return dat_; }
     const std::string& lck() const { return lck_; }
+    const std::string& run() const { return run_; }
 
     // Raises the nesting count; the outermost call opens P.lck (created,
     // mode 0600) and asks for the write lock, again every second while
@@ -54,8 +68,15 @@ public:
     // (saved once) unless it already holds an error, which stays.
     void record_failure(int code, const std::string& text);
 
+    // P.run replaced by the stage of this process's run: false (with a
+    // message on standard error) when it cannot be written.
+    bool mark_run(bool ended);
+    // P.run as it stands; a text it does not understand reads as a
+    // spooler that is running (or died) with pid 0.
+    spooler_run read_run() const;
+
 private:
-    std::string program_, pipe_, dat_, lck_;
+    std::string program_, pipe_, dat_, lck_, run_;
     int depth_ = 0;
     int lock_fd_ = -1;
 };

@@ -236,12 +236,21 @@ void write_cdrom(spool_files& files, pid_t parent) {
         tell.tell(SIGUSR2);
         exit(SPOOL_NOT_STARTED);
     }
+    // From here on a spooler that ends without marking its run ended is
+    // one that died: -w and -t must not take its silence for a medium.
+    if (!files.mark_run(false)) {
+        res.unlock();
+        files.unlock_all();
+        tell.tell(SIGUSR2);
+        exit(SPOOL_STATE_FAILED);
+    }
     tell.tell(SIGUSR1);  // from here on -e has ended: failures go into the record only
 
     r.in = open(files.pipe().c_str(), O_RDONLY | O_CLOEXEC);
     if (r.in < 0) {
         fprintf(stderr, msg::SPOOLER_CANNOT_OPEN, files.program().c_str(), files.pipe().c_str());
         files.record_failure(SPOOL_PIPE_UNOPENED, "");
+        files.mark_run(true);
         res.unlock();
         files.unlock_all();
         exit(SPOOL_PIPE_UNOPENED);
@@ -271,7 +280,7 @@ void write_cdrom(spool_files& files, pid_t parent) {
     spool_trace("stats: %ld recv\n%ld written\nbr: %ld\navg: %d\nmin: %d\n", long(s.received),
                 long(s.written), long(s.burn_rate), int(s.buffer_average), int(s.buffer_minimum));
     spool_trace("stats: elapsed time, %lds\n", elapsed);
-    const bool saved = files.save();
+    const bool saved = files.save() && files.mark_run(true);
     res.unlock();
     files.unlock_all();
     exit(saved ? 0 : SPOOL_STATE_FAILED);

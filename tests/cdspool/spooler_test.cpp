@@ -275,6 +275,84 @@ TEST_F(Spooler, WaitReturnsWhenTheArchiverNeverOpensThePipe) {
     EXPECT_EQ(a["CDS_TOTRECV"], "0");
 }
 
+// A spooler that is killed or crashes is a failure of the medium, whether
+// it still waited for the archiver, was streaming, or fed the recorder the
+// last of an archive the archiver had finished writing; -w and -t each
+// tell it. The recorder is xorrecord writing an image file: after the
+// spooler's death it sees end of input and closes a short disc.
+TEST_F(Spooler, ADeadSpoolerIsNoWrittenMedium) {
+    enum point { waiting, streaming, fed };
+    const struct {
+        const char* what;
+        point at;
+        const char* signal;
+        const char* collector;
+    } cases[] = {
+        {"killed waiting for the archiver", waiting, "KILL", "-w"},
+        {"terminated waiting for the archiver", waiting, "TERM", "-t"},
+        {"killed while streaming", streaming, "KILL", "-t"},
+        {"terminated while streaming", streaming, "TERM", "-w"},
+        {"killed after the archiver finished", fed, "KILL", "-w"},
+        {"terminated after the archiver finished", fed, "TERM", "-t"},
+    };
+    make_stream(dir + "/big", 2000000);
+    make_stream(dir + "/short", 40000);  // shorter than the ring: all in before the recorder starts
+    // Waits (60 s at most) until the file exists.
+    auto wait_file = [](const std::string& file) {
+        return sh("for i in $(seq 600); do [ -e " + file + " ] && exit 0; sleep 0.1; done; exit 1").status == 0;
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string tag = dir + "/" + std::to_string(++n);
+        const std::string image = tag + ".img", paused = tag + ".paused", go = tag + ".go", done = tag + ".done";
+        writer w;
+        // The recorder takes a first part, says so, and the rest once let go.
+        w.wcmd = "{ head -c 10000 && touch " + paused + " && while [ ! -e " + go + " ]; do sleep 0.1; done; cat; } | "
+                 "xorrecord dev=stdio:" + image + " -waiti - >/dev/null 2>&1; touch " + done;
+        save(w);
+        begin();
+        if (c.at == streaming) sh("cat " + dir + "/big > " + pipe + " 2>/dev/null &");
+        if (c.at == fed) write_stream(dir + "/short");
+        if (c.at != waiting) {
+            ASSERT_TRUE(wait_file(paused));
+        }
+
+        // The spooler leads a process group of its own.
+        const vorntest::run_result pid = sh("for p in $(pgrep -xf '" + SPOOL + " -e " + pipe + "'); do"
+                                            " [ \"$(ps -o pgid= -p $p | tr -d ' ')\" = $p ] && echo $p; done");
+        ASSERT_NE(pid.out, "");
+        const std::string spooler = pid.out.substr(0, pid.out.find('\n'));
+        ASSERT_EQ(sh("kill -" + std::string(c.signal) + " " + spooler).status, 0);
+        sh("touch " + go);
+
+        answer a = spool(std::string(c.collector) + " " + pipe);
+        EXPECT_EQ(a.status, 7) << a.out;
+        EXPECT_EQ(a["CDS_RETCODE"], "7");
+        EXPECT_EQ(a["CDS_MESSAGE"], "Spooler Process " + spooler + " Ended Before It Finished Writing the Medium");
+        if (std::string(c.collector) == "-w") {
+            EXPECT_EQ(spool("-w " + pipe).status, 0) << "the error is reported once";
+            EXPECT_EQ(spool("-t " + pipe).status, 0);
+        }
+        for (const char* f : {"", ".dat", ".lck", ".run"}) EXPECT_EQ(access((pipe + f).c_str(), F_OK), -1) << f;
+        if (c.at != waiting) {
+            EXPECT_TRUE(wait_file(done)) << "the recorder ended";
+        }
+    }
+}
+
+// -w without a spooler ever started on the pipe has no medium to report.
+TEST_F(Spooler, WaitWithoutASpoolerIsAFailure) {
+    writer w;
+    w.wcmd = "cat >/dev/null";
+    save(w);
+    ASSERT_EQ(spool("-N cd0 " + pipe + " 3 0").status, 0);
+    answer a = spool("-w " + pipe);
+    EXPECT_EQ(a.status, 6) << a.out;
+    EXPECT_EQ(a["CDS_MESSAGE"], "No Spooler Was Started for the Medium");
+    EXPECT_EQ(spool("-t " + pipe).status, 0);
+}
+
 TEST_F(Spooler, StartReportsAnErrorTheRecordHolds) {
     writer w;
     w.wcmd = "exit 3";
