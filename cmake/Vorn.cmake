@@ -16,8 +16,11 @@ configure_file(${CMAKE_SOURCE_DIR}/tests/sandbox/vorn-testhost.in ${VORN_TESTHOS
 
 # vorn_program(<target> [DEST <dir below />] [NAMES <name>...])
 # Stages a built program under each of its installed names (default: the
-# target's name in usr/lib/vorn/bin) and installs it there.
+# target's name in usr/lib/vorn/bin) and installs it there. The target
+# "programs" builds every program staged so (the suite and the stand-ins of
+# outside programs), without the tests.
 function(vorn_program target)
+  set_property(GLOBAL APPEND PROPERTY VORN_PROGRAMS ${target})
   cmake_parse_arguments(P "" "DEST" "NAMES" ${ARGN})
   if(NOT P_DEST)
     set(P_DEST usr/lib/vorn/bin)
