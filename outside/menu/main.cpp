@@ -11,8 +11,9 @@
 //   vornmenu -set ID KEY=VALUE...
 //                            stores a scheduled job (schj/NAME, with its
 //                            jobs and crontab line), a backup domain
-//                            (vdomain/NAME) or a sequence (vsequence/NAME)
-//                            with those values, as the dialogs would
+//                            (vdomain/NAME), a sequence (vsequence/NAME) or
+//                            a job (vjob/NAME) with those values, as the
+//                            dialogs would
 //
 // Exit status 0; 1 when a waiting job could not be answered (it no longer
 // reads its channel), a record could not be stored or the terminal cannot

@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "config/pcid_mgr.h"
+#include "job/vjob.h"
 #include "records/vdomain.h"
 #include "records/vsequence.h"
 #include "schjob/scheduledjob.h"
@@ -86,6 +87,8 @@ int store_record(const std::string& id, const std::vector<std::string>& settings
         return store_plain(vdomain::get_vdomain(full.c_str()), full, parsed, error);
     if (parts.group == "vsequence")
         return store_plain(vsequence::get_vsequence(full.c_str()), full, parsed, error);
+    if (parts.group == "vjob")
+        return store_plain(vjob::get_vjob(full.c_str()), full, parsed, error);
     error = "records of group '" + parts.group + "' are made in the menu, not here";
     return 2;
 }

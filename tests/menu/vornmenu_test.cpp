@@ -117,6 +117,11 @@ TEST_F(Menu, RecordsStoredFromTheCommandLineRunAsTheDialogsStoreThem)
     const std::string crontab = vorntest::sh("crontab -l").out;
     EXPECT_NE(crontab.find("30\t22\t*\t*\t1,2,3,4,5\t/usr/lib/vorn/bin/vorn.action "), std::string::npos) << crontab;
     EXPECT_NE(crontab.find(":schent/nightly "), std::string::npos) << crontab;
+    // One of the three jobs on a resource of its own.
+    EXPECT_EQ(vorntest::run({VORNMENU, "-set", "vjob/nightly_master", "VJOB_RESOURCE1=other!weekly"}).status, 0);
+    const std::string master = vorntest::read_file(vorntest::user_record_file("vjob/nightly_master"));
+    EXPECT_NE(master.find("VJOB_RESOURCE1=\"other!weekly\"\n"), std::string::npos) << master;
+    EXPECT_NE(master.find("VJOB_BACKUP=MASTER\n"), std::string::npos) << master;
     // Changing a stored record keeps what is not set again.
     EXPECT_EQ(vorntest::run({VORNMENU, "-set", "schj/nightly", "SCHENT_HOUR=1"}).status, 0);
     EXPECT_NE(vorntest::sh("crontab -l").out.find("30\t1\t*\t*\t1,2,3,4,5\t"), std::string::npos);
