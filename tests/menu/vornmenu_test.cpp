@@ -25,13 +25,14 @@ protected:
         vorntest::sh("mkdir -p /usr/lib/vorn/config && echo '# defaults' > /usr/lib/vorn/config/colors");
     }
 
-    // Waits (a minute at most) until the job's record asks and its pipe is
-    // there to be written.
+    // Waits (a minute at most) until the job's record asks, not yet
+    // answered, and its pipe is there to be written.
     static bool waiting(const std::string& name)
     {
         for (int i = 0; i < 600; ++i) {
             const std::string file = vorntest::read_file(vorntest::user_record_file("asyncn/" + name));
             if (file.find("ASYNCN_NOTIFYRQ=YES\n") != std::string::npos &&
+                file.find("ASYNCN_NOTIFYVL=\n") != std::string::npos &&
                 access((PIPES + "/" + name + ".wpipe").c_str(), F_OK) == 0)
                 return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
