@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -113,6 +114,41 @@ bool gathers_records() {
     return g_vol.unlimited;
 }
 
+
+// The mount point of the file system that holds path: the last directory
+// on the way up that is on the same device as path.
+std::string mount_point(const std::string& path, dev_t device) {
+    char* real = realpath(path.c_str(), nullptr);
+    std::string at = real != nullptr ? real : path;
+    std::free(real);
+    for (;;) {
+        const std::size_t slash = at.find_last_of('/');
+        if (slash == std::string::npos) return at;
+        const std::string up = slash == 0 ? "/" : at.substr(0, slash);
+        struct stat st {};
+        if (stat(up.c_str(), &st) != 0 || st.st_dev != device) return at;
+        if (up == "/") return up;
+        at = up;
+    }
+}
+
+// A plain file without a volume size is one volume that ends where its
+// file system does: a full file system is no end of a volume, since the
+// next one would be the same file there. True (after naming the file
+// system) when that is why the write failed.
+bool file_system_full(int err) {
+    if (!g_vol.dev->is_regular_file()) return false;
+    struct stat st {};
+    if (fstat(g_vol.dev->descriptor(), &st) != 0) return false;
+    if (err != ENOSPC) {
+        // A short count comes without an error number: the file system tells.
+        struct statvfs fs {};
+        if (fstatvfs(g_vol.dev->descriptor(), &fs) != 0 || (geteuid() == 0 ? fs.f_bfree : fs.f_bavail) != 0)
+            return false;
+    }
+    message(msg::file_system_full, mount_point(g_vol.device_name, st.st_dev).c_str(), g_vol.device_name.c_str());
+    return true;
+}
 
 [[noreturn]] void fatal_write(ssize_t result) {
     if (result >= 0)
@@ -247,6 +283,13 @@ void write_one_record(const write_result* first = nullptr) {
         int err = errno;
         if (r > 0) {
             message(msg::write_error_offset, volume_offset_text().c_str());
+            if (file_system_full(err)) fatal_write(r);
+        } else if (err == ENOSPC && g_vol.dev->is_regular_file() && !size_given()) {
+            errno = err;
+            error_message(msg::hard_write_error, err);
+            message(msg::offset_is, volume_offset_text().c_str());
+            file_system_full(err);
+            fatal_write(r);
         } else if (err == EPIPE && g_vol.dev->is_command()) {
             // The remote transfer command has gone: the link is broken.
             if (exit_code() == 0) message(msg::link_failed, g_vol.command_line.c_str());

@@ -535,3 +535,40 @@ TEST_F(NightlyRun, CronRunsTheScheduledJobWhenItIsDue)
 }
 
 }  // namespace
+
+namespace {
+
+// A file resource on a file system that fills up during the backup: no
+// further volume can go there, so the run ends at once on the write error
+// (the crontab line's ask mode would otherwise mail a new-medium request
+// and wait for ever), with the summary naming the file system and its mail;
+// none of its programs stays behind.
+TEST_F(NightlyRun, AFullFileSystemUnderAFileResourceEndsTheRun)
+{
+    ASSERT_EQ(vorntest::sh("head -c 2000000 /dev/urandom > " + SAMPLE + "/docs/big.bin && mkdir -p /tmp/full && "
+                           "mount -t tmpfs -o size=256k tmpfs /tmp/full")
+                  .status,
+              0);
+    devtest::device_fixture("full0", "VT_MEDIA=1\nVT_WPROT=0\n");
+    devtest::register_resource("other", "full0", {"-dnode", "/tmp/full/archive.vorn", "-iface", "0"});
+    const std::string resource = host() + ":other!full0";
+    make_schedule("M,M,M,M,M,M,M", {{"VJOB_VERIFY", "NONE"}, {vjob::KEY_RESOURCE1, resource.c_str()}});
+    // A guard only: the run ends as soon as the file system is full.
+    const vorntest::run_result r = vorntest::sh("timeout 60 " + crontab_command());
+    const std::string summary = summary_file();
+    EXPECT_NE(r.status, 124) << "the run did not end\n" << progress_file();
+    EXPECT_NE(r.status, 0) << summary;
+    EXPECT_THAT(summary, HasSubstr("The file system /tmp/full holding /tmp/full/archive.vorn is FULL"));
+    EXPECT_THAT(summary, HasSubstr("Backup Type [Status]   = Master [FAILED"));
+    EXPECT_THAT(progress_file(), Not(HasSubstr("Waiting For User Intervention")));
+    EXPECT_FALSE(lock_exists());
+    const std::vector<std::string> mail = vorntest::wait_for_mail("root", 1);
+    ASSERT_EQ(mail.size(), 1u);
+    EXPECT_THAT(mail[0], HasSubstr("\nSubject: BACKUP_FAIL"));
+    EXPECT_THAT(mail[0], HasSubstr("is FULL"));
+    const std::string left = vorntest::sh("ps -eo args | grep -E '^(vorn|[^ ]*/(Vorn.xpmd|vorn[.a-z]*)) ' || true").out;
+    EXPECT_EQ(left, "");
+    vorntest::sh("umount /tmp/full");
+}
+
+}  // namespace
