@@ -33,13 +33,11 @@ echo "== the suite's records, a file resource and mail to root on this machine"
 for group in schj schent action vjob vsequence vdomain notifier defaults asyncn; do
   mkdir -p "$records/$group"
 done
-mkdir -p /usr/lib/vorn/system/pconfig /usr/lib/vorn/system/tmp /usr/lib/vorn/tmp /usr/lib/vorn/lists \
-  /etc/vorntest/devices
+mkdir -p /usr/lib/vorn/system/pconfig /usr/lib/vorn/system/tmp /usr/lib/vorn/tmp /usr/lib/vorn/lists
 printf 'VORN_SYS_PCONF=/usr/lib/vorn/system/pconfig\nVORN_USER_PCONF=%s\n' "$records" > /etc/default/vorn.cfg
 printf 'NF_TYPE=email\nNF_FORMAT=TEXT\nNF_PROGRAM="|/usr/bin/mail -s %%S %%n"\n' > "$records/defaults/email"
 "$root/tests/support/mailprint.sh" mail root
-printf 'VT_MEDIA=1\nVT_WPROT=0\n' > /etc/vorntest/devices/demo0
-"$bin/vorn.resmgr" -update other demo0 -dnode "$demo/sample.vorn" -iface 0
+"$bin/vorn.resmgr" -update other demo0 -dnode "$demo/sample.vorn" -iface 2
 printf "VDOM_ROOTDIR='%s'\nVDOM_INCLUDE=sample\n" "$demo" > "$records/vdomain/demo"
 printf "VSEQ_VDOMAIN='vdomain/demo'\n" > "$records/vsequence/demo"
 
