@@ -26,6 +26,25 @@ void trace_list(const std::vector<ffr_range>& ranges) {
                ranges[i].start.offset, ranges[i].end.block, ranges[i].end.offset);
 }
 
+// A result of a catalog call that is neither success (0) nor "missing"
+// or "the walk is over" (1): the catalog could not be read. A remote
+// catalog's negative results arrive as a byte.
+bool unreadable(int result) { return result < 0 || result > 1; }
+
+// Whether a walk from the archive's own directory, which every archive
+// catalog holds, reaches every entry without meeting damage. A damaged
+// catalog answers a lookup through its damaged part with "missing", as if
+// the files had never been archived.
+bool catalog_readable(database* catalog) {
+    db_cursor cursor = 0;
+    if (catalog->find("", &cursor) != 0) return false;
+    int r = 0;
+    while ((r = catalog->next(cursor, 1)) == 0) {
+    }
+    catalog->free_cursor(cursor);
+    return r == 1;
+}
+
 }  // namespace
 
 void ffr_restore_list::add(const ffr_range& range) {
@@ -63,7 +82,8 @@ std::string ffr_restore_list::text(long block_size) const {
 int add_member(database* catalog, ffr_restore_list& list, const std::string& key, long block_size) {
     using namespace catalog_entry;
     std::vector<uint8_t> record(std::max<size_t>(RECORD_SIZE, static_cast<size_t>(std::max(0, catalog->data_size()))));
-    if (catalog->get(key, record.data()) != 0) return 1;
+    const int got = catalog->get(key, record.data());
+    if (got != 0) return unreadable(got) ? 4 : 1;
     if (!is_member(record.data())) return 2;
     const unsigned type = get16(record.data(), MODE) & TYPE_BITS;
     uint64_t size = get32(record.data(), SIZE);
@@ -136,27 +156,44 @@ int filelist_preparer::build_ffr_list(archop& op, std::string* error, std::strin
 
     ffr_restore_list list;
     bool found = false;
+    bool damaged = false;
     for (int i = 0; const char* key = keys->get(i); ++i) {
-        if (add_member(catalog, list, key, block_size) == 0)
+        const int added = add_member(catalog, list, key, block_size);
+        if (added == 0)
             found = true;
         else
             outside_->add(key);
+        if (added == 4) damaged = true;
         db_cursor cursor = 0;
-        if (catalog->find(key, &cursor) != 0) continue;
-        while (catalog->next(cursor, 1) == 0) {
+        const int at = catalog->find(key, &cursor);
+        if (at != 0) {
+            if (unreadable(at)) damaged = true;
+            continue;
+        }
+        int step = 0;
+        while ((step = catalog->next(cursor, 1)) == 0) {
             const char* below = nullptr;
             if (catalog->cursor_path(&below, cursor) != 0 || below == nullptr) continue;
             std::string name = std::string(key) + "/" + below;
             namelist::collapse_slashes(name);
-            const int added = add_member(catalog, list, name, block_size);
-            if (added == 0)
+            const int below_added = add_member(catalog, list, name, block_size);
+            if (below_added == 0)
                 found = true;
-            else if (added != 2)
+            else if (below_added != 2)
                 outside_->add(name.c_str());
+            if (below_added == 4) damaged = true;
         }
+        if (unreadable(step)) damaged = true;
         catalog->free_cursor(cursor);
     }
+    // What the catalog says is missing may lie in a part it cannot read:
+    // then the medium is read instead (it costs one walk, only then).
+    if (!damaged && (!found || outside_->count() != 0)) damaged = !catalog_readable(catalog);
     catalog->release();
+    if (damaged) {
+        why = FFR_DAMAGED;
+        return FFR_UNUSABLE;
+    }
     if (!found) {
         why = FFR_NOTHING_FOUND;
         return FFR_FAILED;

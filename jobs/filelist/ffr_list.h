@@ -39,8 +39,9 @@ private:
 };
 
 // The range of the member at key of an archive catalog: 0 added; 1 the
-// entry cannot be read; 2 not an archived member (a directory made only as
-// a parent); 3 a large file whose size record cannot be read. The range
+// entry is missing; 2 not an archived member (a directory made only as
+// a parent); 3 a large file whose size record cannot be read; 4 the
+// catalog is damaged where the entry lies. The range
 // covers the member's header and its data rounded up to whole 512-byte
 // blocks.
 int add_member(database* catalog, ffr_restore_list& list, const std::string& key, long block_size);

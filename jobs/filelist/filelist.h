@@ -57,10 +57,10 @@ public:
     // the label's archive catalog, as ffr_list.dat on the primary
     // resource's machine; its path in path_out. FFR_WRITTEN, or
     // FFR_WITH_SKIPS with names left aside (outside and above lists);
-    // FFR_UNUSABLE when no block list can be had (no catalog, no block
-    // size: a restore goes on reading everything); FFR_FAILED when none of
-    // the names is in the catalog or the file cannot be written. The
-    // reason in error.
+    // FFR_UNUSABLE when no block list can be had (no catalog, a catalog
+    // found damaged, no block size: a restore goes on reading everything);
+    // FFR_FAILED when none of the names is in a sound catalog or the file
+    // cannot be written. The reason in error.
     int build_ffr_list(archop& op, std::string* error, std::string* path_out);
 
 private:

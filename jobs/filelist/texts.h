@@ -18,6 +18,7 @@ inline constexpr char NOTHING_FOUND[] = "No Requested Files Found!";
 inline constexpr char FFR_FILE[] = "ffr_list.dat";
 inline constexpr char FFR_NO_LABEL[] = "No Label";
 inline constexpr char FFR_NO_CATALOG[] = "Database Not Found";
+inline constexpr char FFR_DAMAGED[] = "Database Damaged";
 inline constexpr char FFR_NO_KEYLIST[] = "Keylist Creation Failed";
 inline constexpr char FFR_NO_BLOCK_SIZE[] = "Unknown HW Block Size";
 inline constexpr char FFR_NOTHING_FOUND[] = "No Requested Files Found";
