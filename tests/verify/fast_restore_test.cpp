@@ -79,29 +79,10 @@ TEST_F(FastRestore, ThreeFilesOfTenThousandReadOnlyTheirRecords) {
     EXPECT_EQ(sh("cd " + ROOT + " && find . -type f | wc -l").out, "3\n");
 }
 
+// A catalog that is missing or cut short, or whose header is intact but
+// whose inside is damaged, cannot say where the files lie, nor that they
+// are missing: the restore reads the whole tape and says why.
 TEST_F(FastRestore, WithoutAUsableCatalogTheWholeTapeIsRead) {
-    archive_label label;
-    const std::string catalog = "/usr/lib/vorn/database/";
-    const std::string file = sh("ls " + catalog).out;
-    ASSERT_FALSE(file.empty());
-    const std::string path = catalog + file.substr(0, file.size() - 1);
-    for (const char* damage : {"truncate -s 100", "rm -f"}) {
-        SCOPED_TRACE(damage);
-        sh(std::string(damage) + " " + path);
-        const uint64_t before = records_read();
-        const run_result r = restore({WANTED[2]});
-        ASSERT_EQ(r.status, 0) << r.out << r.err;
-        EXPECT_NE(r.out.find("Disabling FFR (Database Not Found) -- Will Restore Normally!"), std::string::npos) << r.out;
-        EXPECT_EQ(r.err.find("vorn.ffr"), std::string::npos);
-        EXPECT_GE(records_read() - before, records() - 2) << r.out;
-        EXPECT_EQ(restored(WANTED[2]).substr(0, 10), "file 9999\n");
-    }
-}
-
-// A catalog whose header is intact but whose inside is damaged cannot say
-// where the files lie, nor that they are missing: the restore reads the
-// whole tape, as without a catalog, and says why.
-TEST_F(FastRestore, ACatalogDamagedInsideIsNotBelieved) {
     const std::string catalog = "/usr/lib/vorn/database/";
     const std::string file = sh("ls " + catalog).out;
     ASSERT_FALSE(file.empty());
@@ -110,23 +91,30 @@ TEST_F(FastRestore, ACatalogDamagedInsideIsNotBelieved) {
     const struct {
         const char* name;
         const char* damage;   // shell line over $c, the catalog file
+        const char* reason;
     } cases[] = {
+        {"CutShort", "truncate -s 100 $c", "Database Not Found"},
+        {"Missing", "rm -f $c", "Database Not Found"},
         // The clusters of the first entries, just after the root.
-        {"ZerosAfterTheRoot", "dd if=/dev/zero of=$c bs=1 seek=100 count=4096 conv=notrunc status=none"},
-        {"OnesAfterTheRoot", "head -c 4096 /dev/zero | tr '\\000' '\\377' | dd of=$c bs=1 seek=100 conv=notrunc status=none"},
+        {"ZerosAfterTheRoot", "dd if=/dev/zero of=$c bs=1 seek=100 count=4096 conv=notrunc status=none",
+         "Database Damaged"},
+        {"OnesAfterTheRoot",
+         "head -c 4096 /dev/zero | tr '\\000' '\\377' | dd of=$c bs=1 seek=100 conv=notrunc status=none",
+         "Database Damaged"},
         // The root's first child lies outside the file.
-        {"RootChildOutside", "printf '\\377\\377\\377\\177' | dd of=$c bs=1 seek=14 conv=notrunc status=none"},
+        {"RootChildOutside", "printf '\\377\\377\\377\\177' | dd of=$c bs=1 seek=14 conv=notrunc status=none",
+         "Database Damaged"},
         // The root lists no entry: the archive's own directory is gone.
-        {"RootListsNothing", "dd if=/dev/zero of=$c bs=1 seek=14 count=28 conv=notrunc status=none"},
+        {"RootListsNothing", "dd if=/dev/zero of=$c bs=1 seek=14 count=28 conv=notrunc status=none", "Database Damaged"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         sh("cp /tmp/catalog.good " + path + " && c=" + path + " && " + c.damage);
-        ASSERT_EQ(sh("head -c 13 " + path + " | cmp - /tmp/catalog.good -n 13").status, 0);
         const uint64_t before = records_read();
         const run_result r = restore({WANTED[2]});
         EXPECT_EQ(r.status, 0) << r.out << r.err;
-        EXPECT_NE(r.out.find("Disabling FFR (Database Damaged) -- Will Restore Normally!"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find(std::string("Disabling FFR (") + c.reason + ") -- Will Restore Normally!"), std::string::npos)
+            << r.out;
         EXPECT_EQ(r.err.find("vorn.ffr"), std::string::npos);
         EXPECT_GE(records_read() - before, records() - 2) << r.out;
         EXPECT_EQ(restored(WANTED[2]).substr(0, 10), "file 9999\n");
