@@ -1,5 +1,7 @@
 // The runner's main flow: selection, lock and progress file, the runs with
 // their promotions, catalog purging, reports and the summary file.
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -62,6 +64,11 @@ int open_lock_and_progress(nightly_state& state, run_files& files)
         files.lock.release();
         return 1;
     }
+    // The last run's summary must not stand for this one should it end
+    // before writing its own.
+    std::string summary_path;
+    if (state.job->make_log_path(summary_path, SUMMARY_FILE) == 0)
+        unlink(summary_path.c_str());
     setvbuf(files.progress, nullptr, _IONBF, 0);
     the_logger.set_echo_stream(files.progress);
     the_logger.log(2, PROGRESS_OPENED);

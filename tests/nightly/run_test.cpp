@@ -159,6 +159,34 @@ TEST_F(NightlyRun, AHeldLockStopsTheRun)
     EXPECT_EQ(vorntest::wait_for_mail("root", 2).size(), 2u);
 }
 
+// A run killed before its end leaves no summary file, neither its own nor
+// the last run's, which would tell of a backup that is not this one.
+TEST_F(NightlyRun, ARunKilledBeforeItsSummaryLeavesNoOldSummary)
+{
+    make_schedule("M,M,M,M,M,M,M", {{"VJOB_VERIFY", "NONE"}});
+    ASSERT_EQ(vorntest::sh(crontab_command()).status, 0);
+    ASSERT_THAT(summary_file(), HasSubstr("Master [PASSED!]"));
+
+    make_schedule("M,M,M,M,M,M,M",
+                  {{"VJOB_VERIFY", "NONE"},
+                   {"VJOB_START_SCRIPT", "touch /tmp/started; while [ ! -e /tmp/go ]; do sleep 0.1; done"}});
+    const pid_t run = fork();
+    if (run == 0) {
+        const vorntest::run_result r = vorntest::sh(crontab_command());
+        _exit(r.status);
+    }
+    for (int i = 0; i < 1200 && access("/tmp/started", F_OK) != 0; ++i)
+        usleep(100000);
+    ASSERT_EQ(access("/tmp/started", F_OK), 0) << progress_file();
+    EXPECT_EQ(summary_file(), "");
+    const long nightly = atol(vorntest::read_file(JOB_DIR + "/schedule.lck").c_str());
+    ASSERT_GT(nightly, 0);
+    ASSERT_EQ(kill(static_cast<pid_t>(nightly), SIGKILL), 0);
+    vorntest::write_file("/tmp/go", "");
+    waitpid(run, nullptr, 0);
+    EXPECT_EQ(summary_file(), "");
+}
+
 TEST_F(NightlyRun, TheLockOfARunThatDiedIsTakenOverOtherLocksAreNot)
 {
     make_schedule("M,M,M,M,M,M,M", {{"VJOB_VERIFY", "NONE"}});
