@@ -64,6 +64,13 @@ int run_passes(archop& op, const std::string& command, const pass_rules& rules, 
     succeeded_once = false;
     vorn_summary* summary = op.get_summary();
     int code = 0;
+    // A log that could not be kept fails the run, but only once every
+    // volume was read: the files matter more than the log of one volume.
+    int log_code = 0;
+    const auto keep = [&](int first_volume, const std::string& path) {
+        const int kept = op.keep_log(first_volume, path);
+        if (log_code == 0) log_code = kept;
+    };
     for (int pass = 1;; ++pass) {
         const int first_volume = op.get_volume_count();
         const time_t started = time(nullptr);
@@ -82,8 +89,8 @@ int run_passes(archop& op, const std::string& command, const pass_rules& rules, 
         if (rules.restore && more && code == OP_WARNINGS) code = 0;
         if (code != 0) break;
         if (!more && pass == 1) break;
-        op.keep_log(first_volume, rules.log_path);
-        if (!rules.restore && !rules.changed_path.empty()) op.keep_log(first_volume, rules.changed_path);
+        keep(first_volume, rules.log_path);
+        if (!rules.restore && !rules.changed_path.empty()) keep(first_volume, rules.changed_path);
         if (!more) break;
         if (op.get_new_media(rules.media_event) != 0) {
             the_logger.log(5, "%s", NO_NEW_MEDIA);
@@ -92,5 +99,5 @@ int run_passes(archop& op, const std::string& command, const pass_rules& rules, 
             break;
         }
     }
-    return code;
+    return code == 0 ? log_code : code;
 }

@@ -44,5 +44,7 @@ struct pass_rules {
 // Runs command once per volume: logs, the time of each pass in the
 // summary, the media released after each pass (a release failure turns 0
 // into 1), a new medium fetched while more volumes are expected. The last
-// pass's code; succeeded_once tells whether some pass returned 0.
+// pass's code, or, when that is 0, the code of a log that could not be
+// kept (34; the passes go on); succeeded_once tells whether some pass
+// returned 0.
 int run_passes(archop& op, const std::string& command, const pass_rules& rules, bool& succeeded_once);

@@ -20,6 +20,7 @@
 #include "base/strutil.h"
 #include "config/pconfig.h"
 #include "run/run.h"
+#include "verify/reading_run.h"
 #include "virtual_tape.h"
 #include "volume_fixture.h"
 
@@ -45,14 +46,21 @@ void make_tree() {
               0);
 }
 
-// What a leaf's go does around the archiver in these runs.
-int archiver_go(test_leaf& op, const std::string& arguments, const std::string& archiver = VORN) {
+// What a leaf's go does before it runs the archiver in these runs; 0 when
+// the archiver may run.
+int prepare_go(test_leaf& op) {
     op.notify(EVENT_RUN_BEGINS, nullptr);
     pconfig* env = op.get_env();
     op.set_switch_vol_cmd(env);
     if (op.write_env_script(env) != 0) return OP_PREPARATION_FAILED;
     if (op.validate_media() != 0) return OP_PREPARATION_FAILED;
     if (op.prepare_media() != 0) return OP_PREPARATION_FAILED;
+    return 0;
+}
+
+// What a leaf's go does around the archiver in these runs.
+int archiver_go(test_leaf& op, const std::string& arguments, const std::string& archiver = VORN) {
+    if (int failed = prepare_go(op)) return failed;
     const std::string command = ". " + op.env_script_path() + "; exec " + archiver + " " + arguments;
     int code = run_operation(&op, command.c_str());
     if (op.release_media() != 0 && code == 0) code = OP_STATE_NOT_RESTORED;
@@ -241,4 +249,51 @@ TEST_F(MultiVolume, AnArchiverGoneAroundARequestLeavesNothing) {
         EXPECT_TRUE(leftovers().empty()) << c.name;
         for (const std::string& p : pipes) EXPECT_NE(access(p.c_str(), F_OK), 0) << c.name << p;
     }
+}
+
+// A reading run told to expect two volumes, whose archiver ends with each:
+// one pass per volume, each pass's log and changed-files report kept under
+// the volume's name. A log that cannot be kept (its name is taken by a
+// directory) fails the run with 34 once both volumes were read.
+TEST_F(MultiVolume, EachPassKeepsItsLogsAndAFailedRotationIsReported) {
+    const std::string log = "/tmp/reading.log", changed = "/tmp/changed.log";
+    const struct {
+        const char* name;
+        const char* taken;   // a kept name made a directory beforehand ("" for none)
+        int result;
+    } cases[] = {
+        {"Kept", "", 0},
+        {"LogOfTheFirstVolumeTaken", "/tmp/reading.log.1", OP_LOG_NOT_KEPT},
+        {"ReportOfTheLastVolumeTaken", "/tmp/changed.log.2", OP_LOG_NOT_KEPT},
+    };
+    drive_ = changer_drive({{1, "V1"}, {2, "V2"}}, "/tmp/drive.vorn");
+    write_file("/tmp/archiver.script", "out SUMMARY: read\\n\nexit 0\n");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sh("rm -rf " + log + "* " + changed + "*");
+        if (*c.taken != '\0') sh(std::string("mkdir ") + c.taken);
+        test_leaf op(OP_KIND_VERIFY, &summary_);
+        ASSERT_EQ(op.set_resource(drive_, 0), 0);
+        op.set_use_changer();
+        op.set_media_list("1,2");
+        op.set_expected_volumes(2);
+        op.on_go = [&](test_leaf& o) {
+            if (int failed = prepare_go(o)) return failed;
+            pass_rules rules;
+            rules.media_event = OP_KIND_VERIFY;
+            rules.log_path = log;
+            rules.changed_path = changed;
+            bool succeeded_once = false;
+            return run_passes(o, "echo read > " + log + "; echo none > " + changed + "; exec " + FAKE_ARCHIVER +
+                                     " /tmp/archiver.script",
+                              rules, succeeded_once);
+        };
+        EXPECT_EQ(op.perform(record_event), c.result) << op.error_text();
+        EXPECT_EQ(op.get_volume_count(), 2);
+        for (const std::string& kept : {log + ".1", log + ".2", changed + ".1", changed + ".2"}) {
+            if (kept == c.taken) continue;
+            EXPECT_EQ(read_file(kept), kept.rfind(log, 0) == 0 ? "read\n" : "none\n") << kept;
+        }
+    }
+    EXPECT_TRUE(leftovers().empty());
 }
