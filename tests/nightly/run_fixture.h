@@ -3,6 +3,8 @@
 // weekday chosen through faketime.
 #pragma once
 
+#include <unistd.h>
+
 #include <ctime>
 #include <stdexcept>
 #include <string>
@@ -84,6 +86,22 @@ protected:
         for (int field = 0; field < 5 && at != std::string::npos; ++field)
             at = text.find('\t', at) + 1;
         return text.substr(at);
+    }
+
+    // Starts the crontab line of a master-backup schedule in a child whose
+    // job waits in its start script until /tmp/go appears: the child's
+    // process id once the script runs, or -1 when it did not start.
+    pid_t start_held_run()
+    {
+        make_schedule("M,M,M,M,M,M,M",
+                      {{"VJOB_VERIFY", "NONE"},
+                       {"VJOB_START_SCRIPT", "touch /tmp/started; while [ ! -e /tmp/go ]; do sleep 0.1; done"}});
+        const pid_t run = fork();
+        if (run == 0)
+            _exit(vorntest::sh(crontab_command()).status);
+        for (int i = 0; i < 1200 && access("/tmp/started", F_OK) != 0; ++i)
+            usleep(100000);
+        return access("/tmp/started", F_OK) == 0 ? run : -1;
     }
 
     // Days from today to the next weekday (0 = Sunday), 0 for today.

@@ -128,17 +128,8 @@ TEST_F(NightlyRun, BadCommandLines)
 // ends with 43, the lock left as it is.
 TEST_F(NightlyRun, AHeldLockStopsTheRun)
 {
-    make_schedule("M,M,M,M,M,M,M",
-                  {{"VJOB_VERIFY", "NONE"},
-                   {"VJOB_START_SCRIPT", "touch /tmp/started; while [ ! -e /tmp/go ]; do sleep 0.1; done"}});
-    const pid_t first = fork();
-    if (first == 0) {
-        const vorntest::run_result r = vorntest::sh(crontab_command());
-        _exit(r.status);
-    }
-    for (int i = 0; i < 1200 && access("/tmp/started", F_OK) != 0; ++i)
-        usleep(100000);
-    ASSERT_EQ(access("/tmp/started", F_OK), 0) << progress_file();
+    const pid_t first = start_held_run();
+    ASSERT_GT(first, 0) << progress_file();
     const std::string lock = vorntest::read_file(JOB_DIR + "/schedule.lck");
     EXPECT_THAT(lock, testing::MatchesRegex("[0-9]+\n"));
 
@@ -167,17 +158,8 @@ TEST_F(NightlyRun, ARunKilledBeforeItsSummaryLeavesNoOldSummary)
     ASSERT_EQ(vorntest::sh(crontab_command()).status, 0);
     ASSERT_THAT(summary_file(), HasSubstr("Master [PASSED!]"));
 
-    make_schedule("M,M,M,M,M,M,M",
-                  {{"VJOB_VERIFY", "NONE"},
-                   {"VJOB_START_SCRIPT", "touch /tmp/started; while [ ! -e /tmp/go ]; do sleep 0.1; done"}});
-    const pid_t run = fork();
-    if (run == 0) {
-        const vorntest::run_result r = vorntest::sh(crontab_command());
-        _exit(r.status);
-    }
-    for (int i = 0; i < 1200 && access("/tmp/started", F_OK) != 0; ++i)
-        usleep(100000);
-    ASSERT_EQ(access("/tmp/started", F_OK), 0) << progress_file();
+    const pid_t run = start_held_run();
+    ASSERT_GT(run, 0) << progress_file();
     EXPECT_EQ(summary_file(), "");
     const long nightly = atol(vorntest::read_file(JOB_DIR + "/schedule.lck").c_str());
     ASSERT_GT(nightly, 0);
