@@ -98,6 +98,10 @@ public:
     int start_spooler(op_error& error);
     // Sends option ("-e", "-w") to the running spooler.
     int spooler_command(const char* option, op_error& error);
+    // What the last failed spooler command said ("message (reason)", as the
+    // error record joins them), also while the error record was held; ""
+    // after a command that succeeded.
+    const std::string& spooler_failure() const { return spooler_failure_; }
     int stop_spooler(op_error& error);
 
     // Direct access: the archiver's reader opens the resource itself. Only
@@ -158,6 +162,7 @@ private:
 
     std::string pipe_name_;
     int spooler_started_ = 0;
+    std::string spooler_failure_;
     int direct_ = 0;
     int use_state_ = 0;  // 0 unused, 1 spooler started, 2 device information handed out
     int dataset_ = -1;

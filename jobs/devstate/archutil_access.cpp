@@ -111,12 +111,17 @@ int archutil::spooler_command(const char* option, op_error& error) {
            option, spooler_number(spooler_, "CDS_TOTRECV"), spooler_number(spooler_, "CDS_TOTWRITTEN"),
            spooler_number(spooler_, "CDS_BURNRATE"), spooler_number(spooler_, "CDS_BUFAVG"),
            spooler_number(spooler_, "CDS_BUFMIN"));
+    spooler_failure_.clear();
     if (r.started && r.status == 0 && retcode == 0) {
         if (!message.empty()) error.set_detail(format_text(SPOOLER_SAID, message.c_str()).c_str());
         return 0;
     }
-    error.set_message(format_text(SPOOLER_FAILED, option, static_cast<int>(retcode)).c_str());
-    if (!message.empty()) error.set_detail(message.c_str());
+    op_error said;
+    said.set_message(format_text(SPOOLER_FAILED, option, static_cast<int>(retcode)).c_str());
+    if (!message.empty()) said.set_detail(message.c_str());
+    spooler_failure_ = said.joined();
+    error.set_message(said.get_message());
+    if (!message.empty()) error.set_detail(said.get_detail());
     return 1;
 }
 

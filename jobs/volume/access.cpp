@@ -64,6 +64,12 @@ int archop::end_access(int slot) {
     archutil* util = get_util(slot);
     if (util == nullptr) return 1;
     if (util->end_access(*error_) != 0) {
+        // A held record keeps the failure that came first, the archiver's;
+        // on a spooled medium that is mostly the echo of the spooler's (its
+        // pipe's reader went away), so the spooler's own words go to the
+        // summary beside it: which program failed, with which status.
+        if (error_->held() && summary_ != nullptr && !util->spooler_failure().empty())
+            summary_->add_detail("%s", util->spooler_failure().c_str());
         error_->prefix(format_text(CANNOT_UNPREPARE, slot_word(slot)).c_str());
         return 1;
     }

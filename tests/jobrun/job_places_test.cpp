@@ -127,3 +127,39 @@ TEST_F(JobPlaces, AMasterOnACdThroughTheSpooler) {
     EXPECT_EQ(sequence_value("VSEQ_BKP_MASTER_ARCHID"), label.catalog_id);
     expect_restores(image);
 }
+
+// A recorder that fails is a failed job whose summary gives the spooler's
+// words on it (which program, which status), also when the archiver,
+// whose pipe's reader went away, failed first.
+TEST_F(JobPlaces, ARecorderThatFailsIsNamedInTheSummary) {
+    ASSERT_EQ(sh("head -c 3000000 /dev/urandom > " + TREE + "/docs/big.bin").status, 0);
+    const std::string image = "/tmp/cd$N.img";  // a disc of each resource
+    const struct {
+        const char* what;
+        std::string wcmd;
+        const char* command;  // what the spooler's call answered
+        const char* said;     // the spooler's message
+    } cases[] = {
+        {"in mid-stream", "head -c 200000 | xorrecord dev=stdio:" + image + " -waiti - >/dev/null 2>&1; exit 3",
+         "Daemon Cmd '-w' Failed (3)", "Recording Program Reported Error 3 While Writing"},
+        {"after the end of data", "xorrecord dev=stdio:" + image + " -waiti - >/dev/null 2>&1; exit 5",
+         "Daemon Cmd '-w' Failed (5)", "Recording Program Exited with Error 5 after EOD"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string number = std::to_string(++n), name = "cd" + number;
+        std::string wcmd = c.wcmd;
+        wcmd.replace(wcmd.find("$N"), 2, number);
+        devtest::device_fixture(name, "VT_MEDIA=1\nVT_WPROT=0\nVT_MEDIATYPE=3\nVT_BLOCKSIZE=2048\nVT_COMPRESSION=0\nVT_CAPW0=0\n");
+        devtest::register_resource("cdrom", name, {"-dnode", "/tmp/" + name + ".img", "-volsz", "650000", "-wcmd", "3", wcmd});
+        store_job_record("nightly", {"VJOB_BACKUP=MASTER", "VJOB_RESOURCE1=cdrom!" + name});
+        const run_result r = run_job("nightly");
+        EXPECT_NE(r.status, 0);
+        EXPECT_NE(r.out.find("Backup Type [Status]   = Master [FAILED"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find(c.command), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find(c.said), std::string::npos) << r.out;
+        EXPECT_EQ(sequence_value("VSEQ_BKP_MASTER_ARCHID"), "");
+        EXPECT_EQ(leftovers("nightly"), "");
+    }
+}
