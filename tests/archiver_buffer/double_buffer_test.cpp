@@ -166,16 +166,19 @@ TEST_P(KilledRun, EndsWithItsStatusAndLeavesNothing) {
         std::string("mkfifo p\n") + (*c.words ? "head -c 12000000 /dev/zero > src/large\n" : "") +
         vorn + " cSbf 10 p src" + c.words + " > run.out 2>&1 &\n"
         "V=$!\n"
-        "( sleep 60; kill -KILL $V ) >/dev/null 2>&1 & guard=$!\n"
+        "( sleep 240; kill -KILL $V ) >/dev/null 2>&1 & guard=$!\n"
         "exec 3<p\n"
         "until W=$(pgrep -P $V); do sleep 0.05; done\n"
-        "sleep 0.5\n"
+        // The signal comes once the writer blocks on the full FIFO and the
+        // archiver sleeps, however long the machine takes to get there.
+        "i=0; until grep -q pipe_write /proc/$W/wchan && [ \"$(cut -d' ' -f3 /proc/$V/stat)\" = S ]; do\n"
+        "  i=$((i+1)); [ $i -gt 2400 ] && break; sleep 0.05; done\n"
         "kill -" + c.signal + " " + c.target + "\n"
         "wait $V; s=$?\n"
         "exec 3<&-\n"
         "kill $guard\n"
         // The writer of an archiver killed outright notices on its own.
-        "for i in 1 2 3 4 5 6 7 8 9 10; do [ -z \"$(ipcs -s | grep '^0x')\" ] && break; sleep 0.2; done\n"
+        "i=0; while [ -n \"$(ipcs -s | grep '^0x')\" ] && [ $i -lt 1200 ]; do i=$((i+1)); sleep 0.05; done\n"
         "echo status=$s\n"
         "exit 0");
     ASSERT_EQ(r.status, 0) << r.out;
