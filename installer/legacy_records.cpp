@@ -11,6 +11,7 @@
 #include "config/vorn_vars.h"
 #include "legacy_schedules.h"
 #include "messages.h"
+#include "records/system_sequence.h"
 #include "records/vdomain.h"
 #include "records/vsequence.h"
 #include "runner/unicmd.h"
@@ -74,7 +75,7 @@ void set_resources(conversion& run, scheduledjob* job, const std::string& config
 vsequence* sequence_for(conversion& run, const legacy_schedule& schedule)
 {
     if (schedule.include == ".")
-        return vsequence::get_vsequence(format_text("%s:vsequence/onsite_system", run.machine.c_str()).c_str());
+        return vsequence::get_vsequence(system_sequence_id(run.machine).c_str());
     vdomain* domain = vdomain::get_vdomain(
         format_text("%s:vdomain/%s_domain", run.machine.c_str(), schedule.name.c_str()).c_str());
     domain->set_value(vdomain::KEY_INCLUDE, schedule.include.c_str());

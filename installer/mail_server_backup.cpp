@@ -14,6 +14,8 @@
 #include "install_config.h"
 #include "install_ui.h"
 #include "messages.h"
+#include "records/system_sequence.h"
+#include "records/vsequence.h"
 #include "schedule/sched_ent.h"
 #include "schjob/scheduledjob.h"
 
@@ -55,7 +57,7 @@ void create_volution_job(install_state& state) {
         job->set_job_value("VJOB_RESOURCE1", nullptr);
         job->set_job_value("VJOB_RESOURCE2", nullptr);
         job->set_job_value("VJOB_USE_CHANGER", "NO");
-        job->set_job_value("VJOB_VSEQUENCE", "vsequence/onsite_system");
+        job->set_job_value("VJOB_VSEQUENCE", (std::string(vsequence::GROUP) + "/" + SYSTEM_SEQUENCE_NAME).c_str());
         job->save();
         if (state.is_terse()) fputs(msg::VOLUTION_CREATED, stdout);
     }

@@ -79,6 +79,10 @@ const char* const SCHEDULE_OFFER =
     "highly recommended.\n\n"
     "Scheduling here runs vorn.cronset - see manual for additional information.";
 const char* const SCHEDULE_NOW = "Schedule A Backup Now";
+const char* const SYSTEM_SEQUENCE_MADE =
+    "Created the backup sequence ``%s'' of the domain ``%s'': every file below /\n"
+    "except /proc, /sys and the names listed in ``%s''.\n";
+const char* const SYSTEM_SEQUENCE_FAILED = "Unable to store the backup sequence ``%s''.\n";
 const char* const SCHEDULE_NOT_NOW = "Do NOT Schedule A Backup Now";
 const char* const SCHEDULE_LATER =
     "To setup or change the UNATTENDED backup type, please run ``vornmenu'' and select Schedule:Basic "

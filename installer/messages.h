@@ -48,6 +48,8 @@ extern const char* const LEGACY_BOOTABLE;
 extern const char* const LEGACY_CONVERTED_TERSE;  // count
 extern const char* const LEGACY_REVIEW_CHANGER;
 extern const char* const CHECKING_ADVANCED;
+extern const char* const SYSTEM_SEQUENCE_MADE;    // sequence, domain, exclude file
+extern const char* const SYSTEM_SEQUENCE_FAILED;  // sequence
 extern const char* const SCHEDULE_OFFER;
 extern const char* const SCHEDULE_NOW;
 extern const char* const SCHEDULE_NOT_NOW;

@@ -12,6 +12,7 @@
 #include "installer.h"
 #include "legacy_schedules.h"
 #include "messages.h"
+#include "records/system_sequence.h"
 
 namespace {
 
@@ -69,6 +70,23 @@ bool convert_legacy(install_state& state, bool interactive)
     return true;
 }
 
+// The sequence the basic schedule (and the Volution job, and legacy lines
+// that backed up the whole machine) sends its backups to, stored before any
+// of them is offered.
+void make_system_records(install_state& state, bool interactive)
+{
+    bool made = false;
+    if (make_system_sequence(get_local_host_name(), made) != 0) {
+        const std::string text = format_text(msg::SYSTEM_SEQUENCE_FAILED, SYSTEM_SEQUENCE_NAME);
+        if (interactive)
+            state.ui->message_box(text);
+        else
+            fputs(text.c_str(), stdout);
+    } else if (made && !interactive) {
+        printf(msg::SYSTEM_SEQUENCE_MADE, SYSTEM_SEQUENCE_NAME, SYSTEM_DOMAIN_NAME, SYSTEM_EXCLUDE_FILE);
+    }
+}
+
 // A stored scheduled job other than the basic schedule turns the advanced
 // schedules on.
 void check_advanced(install_state& state, bool interactive)
@@ -121,11 +139,12 @@ bool run_schedules_step(install_state& state)
             create_volution_job(state);
         return true;
     }
+    const bool interactive = !state.is_terse() && state.ui != nullptr;
+    make_system_records(state, interactive);
     if (setup_mail_server_backup(state) != PAGE_NEXT) {
         state.abort = 1;
         return false;
     }
-    const bool interactive = !state.is_terse() && state.ui != nullptr;
     if (!convert_legacy(state, interactive))
         return false;
     check_advanced(state, interactive);

@@ -9,6 +9,7 @@
 #include "dialogs/schedule_sel.h"
 #include "dialogs/schedule_wiz.h"
 #include "dialogs/texts.h"
+#include "records/system_sequence.h"
 #include "schjob/scheduledjob.h"
 
 int edit_basic_schedule(const char* machine)
@@ -30,7 +31,7 @@ int edit_basic_schedule(const char* machine)
         editor->set_flags(scheduledjob_wiz::FLAG_SIMPLE);
         result = editor->show();
     } else {
-        schedule->set_job_value(vjob::KEY_VSEQUENCE, format_text(dlgmsg::basic_schedule_sequence, host.c_str()).c_str());
+        schedule->set_job_value(vjob::KEY_VSEQUENCE, system_sequence_id(host).c_str());
         schedule->set_value(pconfig::KEY_NAME, dlgmsg::basic_schedule_name, 0);
         schedule->set_value(pconfig::KEY_DESC, dlgmsg::basic_schedule_desc, 0);
         schedule->set_schent_value(sched_ent::KEY_WDAY, dlgmsg::basic_schedule_days);

@@ -179,7 +179,6 @@ constexpr const char* backup_day_states = " ,Master,Differential,Incremental";
 constexpr const char* basic_schedule_id = "%s:schj/simple_job";  // the machine
 constexpr const char* basic_schedule_name = "simple_job";
 constexpr const char* basic_schedule_desc = "Basic Schedule";
-constexpr const char* basic_schedule_sequence = "%s:vsequence/onsite_system";  // the machine
 constexpr const char* basic_schedule_days = "1,2,3,4,5";
 // The scheduled-job dialog.
 constexpr const char* schedule_title = " Edit Backup Schedule ";

@@ -44,8 +44,12 @@ vdomain::vdomain(const char* id) : pconfig(id, GROUP)
         merge(*machine, get_vars::MODE_DEFAULT);
         pconfig::free_pconfig(machine);
     }
-    if (id != nullptr)
-        return;
+    if (id == nullptr)
+        take_own_defaults();
+}
+
+void vdomain::take_own_defaults()
+{
     for (const own_default& d : OWN_DEFAULTS) {
         const char* current = get_value(d.key);
         if (current != nullptr) {

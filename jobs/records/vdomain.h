@@ -44,6 +44,12 @@ public:
     explicit vdomain(const char* id = nullptr);
     ~vdomain() override;
 
+    // Takes the root, include, list files and read-lock policy as values of
+    // its own, as a new domain does: from the machine's variables when they
+    // set them, else the defaults above. For a record made under an id that
+    // is not stored yet.
+    void take_own_defaults();
+
     // The names to back up: a unixlist rooted at VDOM_ROOTDIR ("/" when
     // unset) of the words of VDOM_INCLUDE and the lines of the files named
     // in VDOM_INCL_F (read on this machine; a file that cannot be read adds

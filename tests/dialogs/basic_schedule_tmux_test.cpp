@@ -6,17 +6,21 @@
 // alone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "base/base.h"
 #include "local_records.h"
+#include "records/system_sequence.h"
 #include "resource/resource.h"
 #include "testsupport.h"
 #include "tmux_session.h"
 
 namespace {
+
+using uitest::shows;
 
 const std::string FOREIGN = "17 3 * * * /usr/bin/backup-etc --quiet\n";
 // In the editor's simple view, from Save: up over the Notify / Advanced
@@ -30,9 +34,9 @@ protected:
         vorntest::set_up_local_records({"vdomain", "vsequence", "notifier", "defaults", "schj", "schent", "action",
                                         "vjob", "checklist", "asyncn"});
         vorntest::sh("mkdir -p /usr/lib/vorn/config && echo '# defaults' > /usr/lib/vorn/config/colors");
-        vorntest::write_file(file("vdomain/system"), "PCONFIG_NAME=system\n");
-        vorntest::write_file(file("vsequence/onsite_system"),
-                             "PCONFIG_NAME=onsite_system\nVSEQ_VDOMAIN=vdomain/system\n");
+        // The sequence the installer makes before it offers the basic schedule.
+        bool made = false;
+        ASSERT_EQ(make_system_sequence(get_local_host_name(), made), 0);
         resource* tape = resource::get_resource(get_local_host_name() + ":tape!p1");
         tape->set_rtype(RTYPE_TAPE);
         tape->set_name("p1");
@@ -65,11 +69,18 @@ protected:
                 lines.push_back(line);
         return lines;
     }
-    static testing::AssertionResult shows(const uitest::tmux_session& tmux, const std::string& text)
+    // What follows caption on its screen line, up to the window's border,
+    // without the blanks around it.
+    static std::string line_of(const std::string& screen, const std::string& caption)
     {
-        if (tmux.wait_for(text, 120))
-            return testing::AssertionSuccess();
-        return testing::AssertionFailure() << "no \"" << text << "\" on\n" << tmux.screen();
+        const size_t at = screen.find(caption);
+        if (at == std::string::npos)
+            return "(no " + caption + ")";
+        std::string rest = screen.substr(at + caption.size());
+        rest = rest.substr(0, std::min(rest.find('\n'), rest.find("\u2502")));
+        rest.erase(0, rest.find_first_not_of(' '));
+        rest.erase(rest.find_last_not_of(' ') + 1);
+        return rest;
     }
     static void expect_end(const uitest::tmux_session& tmux, const std::string& result)
     {
@@ -96,6 +107,7 @@ TEST_F(BasicScheduleInTmux, TheBasicScheduleIsMadeByItsWizardThenChangedToMonday
         ASSERT_TRUE(shows(tmux, "Pick which days"));
         tmux.send_keys({"Enter"});
         ASSERT_TRUE(shows(tmux, "Edit Backup Schedule"));
+        EXPECT_EQ(line_of(tmux.settled_screen(), "Backup Domain:"), get_local_host_name() + ":vdomain/system");
         tmux.send_keys({"Enter"});
         expect_end(tmux, "result=400");
     }

@@ -11,6 +11,7 @@
 
 #include "dialogs/schedule_entry.h"
 #include "dialogs/schedule_wiz.h"
+#include "records/system_sequence.h"
 #include "dialogs_fixture.h"
 #include "schjob/scheduledjob.h"
 #include "widgets/label.h"
@@ -31,8 +32,9 @@ protected:
                                         "vjob", "checklist", "asyncn"});
         vorntest::sh("crontab -r 2>/dev/null");
         ASSERT_EQ(vorntest::sh("crontab -", FOREIGN).status, 0);
-        store("vdomain/system", "PCONFIG_NAME=system\n");
-        store("vsequence/onsite_system", "PCONFIG_NAME=onsite_system\nVSEQ_VDOMAIN=vdomain/system\n");
+        // The sequence the installer makes for the basic schedule.
+        bool made = false;
+        ASSERT_EQ(make_system_sequence(host(), made), 0);
         saved("p1", RTYPE_TAPE, [](resource* t) { t->set_nrnode("/dev/n"); });
     }
     void TearDown() override

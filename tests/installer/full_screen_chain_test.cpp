@@ -22,6 +22,7 @@ using installer_test::device;
 using installer_test::device_log;
 using installer_test::fixture_path;
 using installer_test::record_value;
+using uitest::shows;
 
 const std::string RECORDS = "/usr/lib/vorn/system/pconfig";
 
@@ -44,12 +45,6 @@ protected:
                              "NF_PROGRAM=\"|/usr/bin/mailx -s %S %n\"\n");
         ASSERT_EQ(vorntest::sh("tar cf " + work + "/dist.tar -C " + dist + " .").status, 0);
         vorntest::sh("mkdir -p /usr/lib/vorn/config && echo '# defaults' > /usr/lib/vorn/config/colors");
-    }
-    static testing::AssertionResult shows(const uitest::tmux_session& tmux, const std::string& text)
-    {
-        if (tmux.wait_for(text, 120))
-            return testing::AssertionSuccess();
-        return testing::AssertionFailure() << "no \"" << text << "\" on\n" << tmux.screen();
     }
     std::string work;
 };
@@ -113,12 +108,6 @@ TEST_F(FullScreenChain, WelcomeBinarySetAndClosingPagesThenTheInstalledFiles)
 // page; then what each step stored.
 TEST_F(FullScreenChain, AWholeInstallationFromWelcomeToClosingPage)
 {
-    const std::string dist = work + "/dist";
-    // The release's system sequence and domain.
-    vorntest::write_file(dist + RECORDS + "/vdomain/system", "PCONFIG_NAME=system\n");
-    vorntest::write_file(dist + RECORDS + "/vsequence/onsite_system",
-                         "PCONFIG_NAME=onsite_system\nVSEQ_VDOMAIN=vdomain/system\n");
-    ASSERT_EQ(vorntest::sh("tar cf " + work + "/dist.tar -C " + dist + " .").status, 0);
     // This machine's devices.
     device("/dev/xStp0", "VT_SCSILEV=2\nVT_VENDOR=HP\nVT_PRODUCT=Ultrium\nVT_RTYPE=2\n");
     device("/dev/Sjk0", "VT_SCSILEV=2\nVT_VENDOR=EXABYTE\nVT_PRODUCT=EXB-480\nVT_RTYPE=1\n");
@@ -190,6 +179,9 @@ TEST_F(FullScreenChain, AWholeInstallationFromWelcomeToClosingPage)
     ASSERT_TRUE(shows(tmux, "Pick which days"));
     tmux.send_keys({"Enter"});
     ASSERT_TRUE(shows(tmux, "Edit Backup Schedule"));
+    // The sequence and domain the installer made for it.
+    ASSERT_TRUE(shows(tmux, "alpha.vorntest:vsequence/onsite_system"));
+    ASSERT_TRUE(shows(tmux, "alpha.vorntest:vdomain/system"));
     tmux.send_keys({"Enter"});
     ASSERT_TRUE(shows(tmux, "To setup or change the UNATTENDED backup"));
     tmux.send_keys({"Enter"});

@@ -389,6 +389,55 @@ TEST_F(InstallSteps, LegacySchedulesConverted)
     EXPECT_EQ(r.exit_status, 0);
 }
 
+// The schedules step stores the sequence that the basic schedule, the
+// Volution job and whole-machine legacy lines back up into, with its
+// domain, once: a stored sequence or domain keeps what the administrator
+// made of it. A machine default for exclusions stays the machine's.
+TEST_F(InstallSteps, SystemSequenceAndDomainMadeOnce)
+{
+    const std::string sequence = vorntest::user_record_file("vsequence/onsite_system");
+    const std::string domain = vorntest::user_record_file("vdomain/system");
+    struct {
+        const char* name;
+        std::string machine_vars, stored_sequence, stored_domain;
+        bool printed;
+        std::string domain_of_sequence, include, exclude, exclude_file;
+    } cases[] = {
+        {"fresh machine", "", "", "", true, "vdomain/system", "/", "/proc /sys", "/etc/vorn.exclude"},
+        {"machine defaults for exclusions", "VDOM_EXCLUDE=/proc\nVDOM_EXCL_F=/etc/mine\n", "", "", true,
+         "vdomain/system", "/", "(unset)", "/etc/mine"},
+        {"domain stored, sequence not", "", "", "PCONFIG_NAME=system\nVDOM_INCLUDE=/home\n", true, "vdomain/system",
+         "/home", "(unset)", "(unset)"},
+        {"sequence stored", "", "PCONFIG_NAME=onsite_system\nVSEQ_VDOMAIN=vdomain/other\n", "", false,
+         "vdomain/other", "(no file)", "(no file)", "(no file)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        vorntest::sh("rm -f " + sequence + " " + domain);
+        vorntest::write_file(MACHINE_VARS, "INSTALL_ADVERS=01.02.04\n" + c.machine_vars);
+        vorntest::write_file(CONFIG + "/devices.def", "");
+        if (!c.stored_sequence.empty())
+            vorntest::write_file(sequence, c.stored_sequence);
+        if (!c.stored_domain.empty())
+            vorntest::write_file(domain, c.stored_domain);
+        const run_result r = run_steps([](install_state&) {}, nullptr);
+        EXPECT_EQ(has(r.out, "Created the backup sequence ``onsite_system'' of the domain ``system''"), c.printed)
+            << r.out;
+        EXPECT_EQ(record_value(sequence, "VSEQ_VDOMAIN"), c.domain_of_sequence);
+        const bool domain_file = access(domain.c_str(), F_OK) == 0;
+        const auto domain_value = [&](const char* key) { return domain_file ? record_value(domain, key) : "(no file)"; };
+        EXPECT_EQ(domain_value("VDOM_INCLUDE"), c.include);
+        EXPECT_EQ(domain_value("VDOM_EXCLUDE"), c.exclude);
+        EXPECT_EQ(domain_value("VDOM_EXCL_F"), c.exclude_file);
+        if (c.stored_domain.empty() && domain_file) {
+            EXPECT_EQ(record_value(domain, "VDOM_ROOTDIR"), "/");
+            EXPECT_EQ(record_value(domain, "VDOM_VIRTUAL_LIST"), "/etc/vorn.virtual");
+            EXPECT_EQ(record_value(domain, "VDOM_RAW_LIST"), "/etc/vorn.raw");
+            EXPECT_EQ(record_value(domain, "VDOM_READLOCK"), "UNENFORCED");
+        }
+    }
+}
+
 // Scan on the virtual-file page starts the finder detached: in "/", in a
 // session of its own, without the installer's descriptors, not waited for.
 TEST_F(InstallSteps, VirtualFileFinderStartedDetached)

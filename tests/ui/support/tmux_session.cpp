@@ -107,4 +107,11 @@ std::string read_golden(const std::string& dir, const std::string& name)
     return trimmed(content);
 }
 
+testing::AssertionResult shows(const tmux_session& tmux, const std::string& text, int seconds)
+{
+    if (tmux.wait_for(text, seconds))
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "no \"" << text << "\" on\n" << tmux.screen();
+}
+
 }  // namespace uitest

@@ -5,6 +5,8 @@
 // capture-pane, line drawing as the Unicode box characters.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
@@ -36,6 +38,11 @@ private:
 
     std::string dir_, socket_;
 };
+
+class tmux_session;
+// Whether the screen comes to hold text within seconds; when not, the
+// message holds the screen as it was.
+testing::AssertionResult shows(const tmux_session& tmux, const std::string& text, int seconds = 120);
 
 // The golden screen of that name, from the directory given.
 std::string read_golden(const std::string& dir, const std::string& name);
