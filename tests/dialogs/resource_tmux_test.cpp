@@ -18,12 +18,7 @@ std::string command()
     return std::string("sh -c '") + DIALOG_DRIVER + " resource_menu beta; echo \"[end]\"; exec sleep 600'";
 }
 
-testing::AssertionResult shows(const uitest::tmux_session& tmux, const std::string& text)
-{
-    if (tmux.wait_for(text))
-        return testing::AssertionSuccess();
-    return testing::AssertionFailure() << "no \"" << text << "\" on\n" << tmux.screen();
-}
+using uitest::shows;
 
 std::string on_beta(const std::string& name)
 {
