@@ -15,6 +15,7 @@
 #include "archop/texts.h"
 #include "base/base.h"
 #include "base/strutil.h"
+#include "checklist/checklist.h"
 #include "config/vorn_vars.h"
 #include "logger/logger.h"
 #include "resource/command_template.h"
@@ -188,6 +189,13 @@ void archop::rescue_media_warning() {
         summary_->add_notice(vorn_summary::NOTICE_TEST_RESCUE);
     else if (files.stat(machine_.c_str(), GOOD_RESCUE_MARK, &st) != 0)
         summary_->add_notice(vorn_summary::NOTICE_MAKE_RESCUE);
+    checklist* made_from = checklist::get_checklist_for(RESCUE_CHECKLIST, machine_.c_str());
+    std::string why;
+    if (made_from != nullptr && made_from->check_files(why) != 0) {
+        summary_->add_notice(vorn_summary::NOTICE_RESCUE_OUT_OF_DATE);
+        summary_->add_detail("%s", why.c_str());
+    }
+    pconfig::free_pconfig(made_from);
 }
 
 void archop::update_check() {

@@ -43,6 +43,8 @@ inline constexpr char TRACE_SCRIPT_RESULT[] = "archop::rds: ret==%d";
 // Rescue media and the update check.
 inline constexpr char NEW_RESCUE_MARK[] = "/.vrs2.newmedia";
 inline constexpr char GOOD_RESCUE_MARK[] = "/.vrs2.goodmedia";
+// The checklist of the files the rescue media were made from.
+inline constexpr char RESCUE_CHECKLIST[] = "vrs2";
 inline constexpr char UPDATE_CHECK_RECORD[] = "%s:defaults/update_check";
 inline constexpr char UPDATE_FAILED[] = "WARNING: Automatic update failed %d times in %d days.";
 

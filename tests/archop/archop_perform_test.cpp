@@ -11,6 +11,7 @@
 
 #include "archop_fixture.h"
 #include "base/base.h"
+#include "checklist/checklist.h"
 #include "devstate/archutil.h"
 #include "resource/resource.h"
 #include "test_operation.h"
@@ -376,6 +377,48 @@ TEST(PerformChecks, RescueMediaAndUpdateNotices) {
         EXPECT_TRUE(summary.has_notice(vorn_summary::NOTICE_UPDATE_CHECK_FAILED));
         EXPECT_EQ(details(summary), "WARNING: Automatic update failed 3 times in 10 days.\nExit Status Is 0\n");
     }
+}
+
+// The rescue media were made from the files of the checklist "vrs2": one
+// changed since, or gone, makes them out of date, a failure notice with
+// the file named in the details.
+TEST(PerformChecks, RescueMediaOfChangedFilesAreOutOfDate) {
+    // The record directory is the rescue-media tool's, which made the list.
+    sh("mkdir -p " + DEFAULTS + " " + DEFAULTS + "../checklist && rm -rf /tmp/rescued && mkdir /tmp/rescued && "
+       "touch /.vrs2.goodmedia && "
+       "rm -f /.vrs2.newmedia " + DEFAULTS + "update_check");
+    write_file(DEFAULTS + "default", "CDR_SUPPORT=YES\nWARN_RECOVERY=YES\n");
+    const time_t made = time(nullptr) - 100;
+    struct rescue_case {
+        const char* name;
+        const char* after;     // shell line run after the media were made
+        const char* detail;    // "" when up to date
+    } cases[] = {
+        {"UpToDate", "", ""},
+        {"Changed", "echo new >> /tmp/rescued/inittab", "File '/tmp/rescued/inittab' Has Changed\n"},
+        {"Missing", "rm /tmp/rescued/fstab", "File '/tmp/rescued/fstab' Is Missing\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sh("cd /tmp/rescued && echo one > inittab && echo two > fstab && touch -d @" + std::to_string(made) +
+           " inittab fstab");
+        checklist* list = checklist::get_checklist_for("vrs2", nullptr);
+        list->clear();
+        for (const char* file : {"/tmp/rescued/inittab", "/tmp/rescued/fstab"}) EXPECT_EQ(list->add_file(file, made), 0);
+        ASSERT_EQ(list->save(), 0);
+        pconfig::free_pconfig(list);
+        sh(c.after);
+        vorn_summary summary;
+        test_operation op(nullptr, &summary, OP_KIND_BACKUP);
+        EXPECT_EQ(op.perform(nullptr), 0);
+        EXPECT_EQ(summary.has_notice(vorn_summary::NOTICE_RESCUE_OUT_OF_DATE), *c.detail != '\0');
+        EXPECT_FALSE(summary.has_notice(vorn_summary::NOTICE_MAKE_RESCUE));
+        EXPECT_EQ(details(summary), std::string(c.detail) + "Exit Status Is 0\n");
+    }
+    checklist* list = checklist::get_checklist_for("vrs2", nullptr);
+    list->clear();
+    EXPECT_EQ(list->save(), 0);
+    pconfig::free_pconfig(list);
 }
 
 TEST(PerformRemote, TheSameOperationOnBeta) {
