@@ -14,6 +14,9 @@
 #include "widgets/button.h"
 #include "widgets/listbox.h"
 
+// Last: its macros would rename the toolkit's members.
+#include <curses.h>
+
 namespace {
 
 using uitest::noted_commands;
@@ -90,6 +93,13 @@ TEST_F(KeysTest, ResizeAndKeysWithoutCommandMakeNoCommand)
     screen->press(screen->key("kf10"));
     screen->press("\x1b");
     EXPECT_EQ(noted_commands, (std::vector<int32_t>{CMD_CANCEL, CMD_CANCEL})) << "F10 and Escape do cancel";
+}
+
+TEST_F(KeysTest, EscapeAloneWaitsOnlyTensOfMillisecondsForTheRestOfAKey)
+{
+    // The library's own wait is a second: Escape felt ignored.
+    EXPECT_LE(get_escdelay(), 100);
+    EXPECT_GT(get_escdelay(), 0) << "a key's sequence split by the line still arrives whole";
 }
 
 TEST_F(KeysTest, KeyWithoutFocusWidgetIsDropped)

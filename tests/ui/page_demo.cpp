@@ -3,11 +3,12 @@
 // display's shutdown, what it answered on standard output:
 //
 //   page_demo info | text | days | yesno | type | message | error | busy |
-//             select | tapealert <resource> | ffr <device> | wizard | menu
+//             busy-gone | select | tapealert <resource> | ffr <device> | wizard | menu
 //
 //   result=<id> ...   the page's result and what it read back
 //
-// "busy" shows the status box until a key is typed; "ffr" runs the test,
+// "busy" shows the status box until a key is typed, "busy-gone" then
+// waits for one more; "ffr" runs the test,
 // then a text page (whose answer shows what the test left typed); "wizard"
 // steps an information, a text and a yes/no page; "menu" is a window with a
 // menu bar whose chosen command ends it. A full-screen window stands
@@ -122,10 +123,12 @@ std::string run(const std::string& what, const char* argument)
                                                        "backup."));
     if (what == "error")
         return "result=" + std::to_string(show_error("Cannot reach the machine %s\nMachine Is Down", "beta"));
-    if (what == "busy") {
+    if (what == "busy" || what == "busy-gone") {
         show_busy_message("Scanning the SCSI bus, please wait...");
         k_display.current->wait_key();
         show_busy_message(nullptr);
+        if (what == "busy-gone")
+            k_display.current->wait_key();
         return "result=0";
     }
     if (what == "select")

@@ -3,7 +3,9 @@
 // keys as tmux sends them, what the page answered, and the terminal the
 // shell gets back.
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -23,6 +25,30 @@ std::string ffr_fixture()
     for (int i = 0; i < 400; ++i)
         lines += ",40";
     return "CHECKFFR_LINES=" + lines + "\nCHECKFFR_PAUSE=150\n";
+}
+
+// Keys sent once a text is on the screen.
+struct step_keys {
+    const char* shown;
+    std::vector<std::string> keys;
+};
+
+// The page demo's own window with nothing in front of it, on 80 x 25.
+std::string blank_main_window()
+{
+    const std::string inside(78, ' ');
+    std::string top = "┌ Page Demo ";
+    for (int i = 0; i < 80 - 2 - 11; ++i)
+        top += "─";
+    top += "┐\n";
+    std::string screen = top;
+    for (int row = 1; row < 24; ++row)
+        screen += "│" + inside + "│\n";
+    screen += "└";
+    for (int i = 0; i < 78; ++i)
+        screen += "─";
+    screen += "┘\n";
+    return screen;
 }
 
 class PageScreensTest : public ::testing::Test {
@@ -175,6 +201,77 @@ TEST_F(PageScreensTest, TheWizardStepsByNextAndPrev)
     tmux.send_keys({"Enter"});
     ASSERT_TRUE(tmux.wait_for("[end]")) << tmux.screen();
     EXPECT_NE(tmux.screen().find("result=400 name=second answer=1\n[exit 0]"), std::string::npos) << tmux.screen();
+}
+
+TEST_F(PageScreensTest, WhatAWindowCoveredShowsAgainWhenItGoes)
+{
+    const struct {
+        const char* args;
+        std::vector<step_keys> before;
+        const char* gone;      // of the window that went
+        const char* shown;     // what stands there now, when anything
+        std::vector<std::string> end_keys;
+    } cases[] = {
+        // The name page is wider than the question that follows it.
+        {"wizard", {{"A Short Wizard", {"Enter"}}, {"Name:", {"Enter"}}}, "Name:", "Keep this name?", {"Enter"}},
+        {"busy-gone", {{"Scanning the SCSI bus", {"x"}}}, "Scanning the SCSI bus", nullptr, {"x"}},
+    };
+    for (const auto& c : cases) {
+        uitest::tmux_session tmux(command(c.args));
+        for (const step_keys& s : c.before) {
+            ASSERT_TRUE(tmux.wait_for(s.shown)) << c.args << "\n" << tmux.screen();
+            tmux.send_keys(s.keys);
+        }
+        if (c.shown != nullptr) {
+            ASSERT_TRUE(tmux.wait_for(c.shown)) << c.args << "\n" << tmux.screen();
+            const std::string screen = tmux.screen();
+            EXPECT_EQ(screen.find(c.gone), std::string::npos) << c.args << "\n" << screen;
+            EXPECT_EQ(screen.find("first"), std::string::npos) << c.args << ": the old field\n" << screen;
+        } else {
+            // Nothing but the window behind: its frame and its blank inside.
+            EXPECT_TRUE(tmux.wait_gone(c.gone)) << c.args << "\n" << tmux.screen();
+            EXPECT_EQ(tmux.settled_screen(), blank_main_window()) << c.args;
+        }
+        tmux.send_keys(c.end_keys);
+        ASSERT_TRUE(tmux.wait_for("[end]")) << c.args << "\n" << tmux.screen();
+    }
+}
+
+TEST_F(PageScreensTest, AScreenMadeTooSmallSaysSoAndGrownBackIsWholeAgain)
+{
+    uitest::tmux_session tmux(command("text"));
+    ASSERT_TRUE(tmux.wait_for("Schedule Name")) << tmux.screen();
+    const std::string whole = tmux.settled_screen();
+    tmux.resize(60, 20);
+    ASSERT_TRUE(tmux.wait_for("Make it larger to go on.")) << tmux.screen();
+    const std::string small = tmux.settled_screen();
+    std::string words = small;
+    std::replace(words.begin(), words.end(), '\n', ' ');
+    EXPECT_NE(words.find("The screen has 60 columns and 20 rows; at least 80 columns and 24 rows are needed."),
+              std::string::npos)
+        << small;
+    EXPECT_EQ(small.find("Schedule Name"), std::string::npos) << "nothing of the page in a screen too small\n"
+                                                              << small;
+    tmux.resize(80, 25);
+    ASSERT_TRUE(tmux.wait_gone("are needed")) << tmux.screen();
+    EXPECT_EQ(tmux.settled_screen(), whole);
+    tmux.send_keys({"Enter"});
+    ASSERT_TRUE(tmux.wait_for("[end]")) << tmux.screen();
+    EXPECT_NE(tmux.screen().find("result=400 text=nightly\n[exit 0]"), std::string::npos) << tmux.screen();
+}
+
+TEST_F(PageScreensTest, SigquitLeavesTheTerminalSaneAndEndsAsSigquitEnds)
+{
+    const std::string pid_file = dir + "/pid";
+    uitest::tmux_session tmux("sh -c 'sh -c \"echo \\$\\$ > " + pid_file + "; exec " + PAGE_DEMO +
+                              " info\"; echo \"[exit $?]\"; stty -a; echo \"[end]\"; exec sleep 600'");
+    ASSERT_TRUE(tmux.wait_for("Welcome")) << tmux.screen();
+    const int pid = std::stoi(vorntest::read_file(pid_file));
+    ASSERT_EQ(kill(pid, SIGQUIT), 0);
+    ASSERT_TRUE(tmux.wait_for("[end]")) << tmux.screen();
+    const std::string end = tmux.screen();
+    EXPECT_NE(end.find("[exit " + std::to_string(128 + SIGQUIT) + "]\n"), std::string::npos) << end;
+    EXPECT_TRUE(cooked(end)) << end;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // hangs up under it.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 
 #include <string>
 #include <vector>
@@ -34,15 +35,25 @@ TEST(Terminal, ComesBackHoweverTheProgramEnds)
     struct {
         const char* name;
         std::vector<std::string> args;
-        const char* keys;  // null: SIGTERM
+        const char* keys;  // null: the signal
+        int signal;
         int status;
         const char* says;  // on standard error
     } cases[] = {
-        {"F2 ends it", {}, F2, 0, ""},
-        {"an error stop", {"-stop"}, F5, 44, "widget_demo: ixerr: stopped by F5\n"},
-        {"SIGTERM", {}, nullptr, 128 + SIGTERM, ""},
-        {"Ctrl-C", {}, "\x03", 128 + SIGINT, ""},
+        {"F2 ends it", {}, F2, 0, 0, ""},
+        {"an error stop", {"-stop"}, F5, 0, 44, "widget_demo: ixerr: stopped by F5\n"},
+        {"SIGTERM", {}, nullptr, SIGTERM, 128 + SIGTERM, ""},
+        {"Ctrl-C", {}, "\x03", 0, 128 + SIGINT, ""},
+        // Signals that end a program with a core dump (none is written
+        // here: the core size limit is 0).
+        {"SIGQUIT", {}, nullptr, SIGQUIT, 128 + SIGQUIT, ""},
+        {"SIGABRT", {}, nullptr, SIGABRT, 128 + SIGABRT, ""},
+        {"SIGSEGV", {}, nullptr, SIGSEGV, 128 + SIGSEGV, ""},
+        {"SIGBUS", {}, nullptr, SIGBUS, 128 + SIGBUS, ""},
+        {"SIGFPE", {}, nullptr, SIGFPE, 128 + SIGFPE, ""},
     };
+    const struct rlimit no_core {0, 0};
+    setrlimit(RLIMIT_CORE, &no_core);
     plain_colors();
     for (const auto& c : cases) {
         std::vector<std::string> argv = {WIDGET_DEMO};
@@ -53,7 +64,7 @@ TEST(Terminal, ComesBackHoweverTheProgramEnds)
         if (c.keys != nullptr)
             program.type(c.keys);
         else
-            program.signal(SIGTERM);
+            program.signal(c.signal);
         EXPECT_EQ(program.wait(), c.status) << c.name;
         EXPECT_TRUE(cooked(program.terminal().modes())) << c.name << ": line mode and echo again";
         EXPECT_EQ(program.err(), c.says) << c.name;
@@ -88,6 +99,8 @@ TEST(Terminal, RefusesTerminalsItCannotRunOn)
         {"TERM unset", {"TERM"}, 80, 25, "kdisplay: TERM is not set\n"},
         {"TERM empty", {"TERM="}, 80, 25, "kdisplay: TERM is not set\n"},
         {"unknown TERM", {"TERM=nosuch"}, 80, 25, "kdisplay: unknown terminal type 'nosuch'\n"},
+        // Known, but without cursor addressing: nothing could be drawn.
+        {"TERM=dumb", {"TERM=dumb"}, 80, 25, "kdisplay: unknown terminal type 'dumb'\n"},
         {"79 columns", {"TERM=xterm"}, 79, 24,
          "kdisplay: the screen has 79 columns and 24 rows; at least 80 columns and 24 rows are needed\n"},
         {"23 rows", {"TERM=xterm"}, 80, 23,

@@ -5,10 +5,12 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "curses/colors.h"
@@ -17,6 +19,7 @@
 #include "curses/terminal.h"
 #include "toolkit/event.h"
 #include "toolkit/messages.h"
+#include "toolkit/tlw.h"
 #include "toolkit/toolkit.h"
 
 // Last: its macros would rename the toolkit's members.
@@ -74,6 +77,21 @@ int curses_display::setup_terminal()
         return 1;
     }
     set_term(screen_);
+    // A terminal that cannot put the cursor on a cell (dumb, a printing
+    // terminal) would take keys into fields nobody sees.
+    const char* cursor_address = tigetstr(const_cast<char*>("cup"));
+    if (cursor_address == nullptr || cursor_address == reinterpret_cast<const char*>(-1)) {
+        endwin();
+        close_streams();
+        tcsetattr(in_fd_, TCSANOW, &shell);
+        fprintf(stderr, kmsg::unknown_term_type, term);
+        return 1;
+    }
+    // Escape alone is a key of its own here (it cancels): waiting the
+    // library's second for the rest of a sequence makes it feel ignored.
+    // A delay the user set in the environment stays.
+    if (getenv("ESCDELAY") == nullptr)
+        set_escdelay(ESCAPE_DELAY_MS);
     const int rows = getmaxy(stdscr), columns = getmaxx(stdscr);
     if (columns < MIN_COLUMNS || rows < MIN_ROWS) {
         endwin();
@@ -194,12 +212,90 @@ int curses_display::dispatch_key(int32_t key)
         kill(getpid(), SIGINT);
         return 0;
     }
-    if (key == kkey::ctrl('L') || key == kkey::ctrl('R') || key == kkey::f(8) || key == kkey::resize) {
+    if (key == kkey::resize) {
+        follow_resize();
+        return 0;
+    }
+    if (key == kkey::ctrl('L') || key == kkey::ctrl('R') || key == kkey::f(8)) {
         rewrite_screen();
         return 0;
     }
     k_deliver_key(key);
     return 0;
+}
+
+void curses_display::take_terminal_size()
+{
+    struct winsize size {};
+    if (ioctl(in_fd_, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0)
+        return;
+    // LINES in the environment would hold the library to the first size.
+    setenv("LINES", std::to_string(size.ws_row).c_str(), 1);
+    if (size.ws_row != getmaxy(stdscr) || size.ws_col != getmaxx(stdscr))
+        resize_term(size.ws_row, size.ws_col);
+}
+
+void curses_display::follow_resize()
+{
+    take_terminal_size();
+    int rows = getmaxy(stdscr), columns = getmaxx(stdscr);
+    while (columns < MIN_COLUMNS || rows < MIN_ROWS) {
+        show_too_small(columns, rows);
+        // Only a new size or the end of the program helps now; other keys
+        // would act on windows nobody sees.
+        nodelay(stdscr, FALSE);
+        wtimeout(stdscr, -1);
+        errno = 0;
+        const int key = wgetch(stdscr);
+        if (key == ERR && errno != EINTR)
+            terminal_hangup();
+        if (key == kkey::ctrl_c)
+            kill(getpid(), SIGINT);
+        take_terminal_size();
+        rows = getmaxy(stdscr);
+        columns = getmaxx(stdscr);
+    }
+    k_state.screen_region->set_bounds(0, 0, columns - 1, rows - 1);
+    k_advance_layout();
+    if (kwidgetlist* list = k_state.toplevels.get())
+        for (int i = 0; i < list->count(); ++i)
+            static_cast<kTLW*>(list->at(i))->request_layout();
+    werase(stdscr);
+    redraw_all();
+}
+
+void curses_display::show_too_small(int columns, int rows)
+{
+    char text[256];
+    snprintf(text, sizeof text, kmsg::screen_now_too_small, columns, rows, MIN_COLUMNS, MIN_ROWS);
+    werase(stdscr);
+    // Word by word into the lines the screen has.
+    int row = 0, column = 0;
+    for (const char* p = text; *p != '\0' && row < rows;) {
+        if (*p == '\n') {
+            ++p;
+            ++row;
+            column = 0;
+            continue;
+        }
+        size_t word = strcspn(p, " \n");
+        if (column > 0 && column + static_cast<int>(word) > columns) {
+            ++row;
+            column = 0;
+            if (row >= rows)
+                break;
+        }
+        const int room = columns - column;
+        mvwaddnstr(stdscr, row, column, p, std::min<int>(static_cast<int>(word), room));
+        column += std::min<int>(static_cast<int>(word), room);
+        p += word;
+        if (*p == ' ') {
+            if (column < columns)
+                ++column;
+            ++p;
+        }
+    }
+    wrefresh(stdscr);
 }
 
 void curses_display::rewrite_screen()

@@ -2,19 +2,23 @@
 // on a character terminal, drawing into stdscr only.
 //
 // init sets the terminal up: it needs a terminal on both descriptors, TERM
-// naming a known terminal type, and a screen of at least 80 columns and 24
-// rows (the largest window is 80 x 23, over a status line); otherwise it
-// says why in one line on standard error, leaves the terminal as it was and
-// answers 1. Then raw mode without echo, the keypad on, the cursor hidden,
-// colours when the terminal has them (else monochrome), and the terminal
-// guard (curses/terminal.h) that restores the terminal however the program
-// ends.
+// naming a known terminal type that can address the cursor, and a screen
+// of at least 80 columns and 24 rows (the largest window is 80 x 23, over a
+// status line); otherwise it says why in one line on standard error,
+// leaves the terminal as it was and answers 1. Then raw mode without echo,
+// the keypad on, the cursor hidden, a short wait for the rest of a key
+// after Escape, colours when the terminal has them (else monochrome), and
+// the terminal guard (curses/terminal.h) that restores the terminal
+// however the program ends.
 //
 // Input: one key a step, handed to the focus widget (k_deliver_key);
-// Line feed (Ctrl-J) counts as Down; Ctrl-C raises SIGINT; Ctrl-L, Ctrl-R,
-// F8 and a change of the terminal's size rewrite the screen from stdscr
-// without any widget drawing again. While waiting, input that ends (the
-// terminal hung up) ends the program as a hangup.
+// Line feed (Ctrl-J) counts as Down; Ctrl-C raises SIGINT; Ctrl-L, Ctrl-R
+// and F8 rewrite the screen from stdscr without any widget drawing again.
+// A change of the terminal's size lays the windows out on the new screen
+// and draws them all again; a screen made smaller than the smallest one
+// shows only why, until it is large enough again (Ctrl-C still ends the
+// program). While waiting, input that ends (the terminal hung up) ends the
+// program as a hangup.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +33,8 @@ struct screen;
 class curses_display : public kdisplay_ops {
 public:
     static constexpr int MIN_COLUMNS = 80, MIN_ROWS = 24;
+    // How long a lone Escape waits for the rest of a key's sequence.
+    static constexpr int ESCAPE_DELAY_MS = 25;
 
     // The terminal read from in_fd and written to out_fd.
     explicit curses_display(int in_fd = 0, int out_fd = 1) : in_fd_(in_fd), out_fd_(out_fd) {}
@@ -73,6 +79,12 @@ private:
     int setup_terminal();
     // Ctrl-L: the terminal rewritten from stdscr.
     void rewrite_screen();
+    // A new size of the terminal: below the smallest screen a notice and
+    // nothing else until it is large enough again; then every window laid
+    // out on it and drawn anew.
+    void follow_resize();
+    void take_terminal_size();
+    void show_too_small(int columns, int rows);
     int input_step(bool wait);
     // The screen and the two streams it used, let go.
     void close_streams();

@@ -17,7 +17,14 @@
 
 namespace {
 
+// Taken over unless ignored: the signals a user or the system sends to
+// end the program.
 const int GUARDED_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
+// Taken over only while they have their default action, which ends the
+// program: a fault, an abort, Ctrl-\ from a shell, a limit reached. A
+// handler of the program's own stays.
+const int FATAL_SIGNALS[] = {SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS,
+                             SIGXCPU, SIGXFSZ, SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF};
 
 // Read by the signal handlers: plain data, set before armed.
 struct guard_state {
@@ -57,6 +64,8 @@ void restore_raw()
     }
 }
 
+// The default action comes once the handler returns: a signal that was
+// sent is pending then, a fault happens again at the same instruction.
 void on_signal(int sig)
 {
     const int saved_errno = errno;
@@ -64,6 +73,21 @@ void on_signal(int sig)
     signal(sig, SIG_DFL);
     errno = saved_errno;
     raise(sig);
+}
+
+void take_over(int sig, bool only_default)
+{
+    struct sigaction old {};
+    if (sigaction(sig, nullptr, &old) != 0 || old.sa_handler == SIG_IGN)
+        return;
+    if (only_default && ((old.sa_flags & SA_SIGINFO) || old.sa_handler != SIG_DFL))
+        return;
+    struct sigaction act {};
+    act.sa_handler = on_signal;
+    sigemptyset(&act.sa_mask);
+    for (int other : GUARDED_SIGNALS)
+        sigaddset(&act.sa_mask, other);
+    sigaction(sig, &act, nullptr);
 }
 
 void at_exit()
@@ -79,17 +103,10 @@ void terminal_guard_install()
     if (installed)
         return;
     installed = true;
-    for (int sig : GUARDED_SIGNALS) {
-        struct sigaction old {};
-        if (sigaction(sig, nullptr, &old) != 0 || old.sa_handler == SIG_IGN)
-            continue;
-        struct sigaction act {};
-        act.sa_handler = on_signal;
-        sigemptyset(&act.sa_mask);
-        for (int other : GUARDED_SIGNALS)
-            sigaddset(&act.sa_mask, other);
-        sigaction(sig, &act, nullptr);
-    }
+    for (int sig : GUARDED_SIGNALS)
+        take_over(sig, false);
+    for (int sig : FATAL_SIGNALS)
+        take_over(sig, true);
     atexit(at_exit);
 }
 

@@ -10,6 +10,10 @@
 //     guard was set up: the saved terminal modes and the terminal's reset
 //     strings, then the signal again with its default action, so the
 //     process ends of it (a shell sees status 128 + the signal);
+//   - on every other signal whose default action ends the program
+//     (SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, ...), unless the program
+//     ignores it or handles it itself: the same, so the process ends as
+//     that signal ends it (a core dump where one is made);
 //   - when the input is gone (the terminal hung up): as on SIGHUP.
 //
 // Only the process that set the display up restores the terminal: a forked

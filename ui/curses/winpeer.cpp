@@ -101,7 +101,19 @@ int kwindowNC::show(const kdrawstate* state)
 
 int kwindowNC::hide()
 {
+    const bool was_shown = shown_ != 0;
     shown_ = 0;
+    // What stood behind a top-level window draws itself again (the
+    // toolkit repaints the other windows); cells that no window covers
+    // must not keep this one's remains.
+    if (!top_level_ || !was_shown || region_ == nullptr || stdscr == nullptr)
+        return 0;
+    int32_t ox = 0, oy = 0;
+    get_origin(&ox, &oy);
+    for (int32_t y = region_->y1(); y <= region_->y2(); ++y)
+        for (int32_t x = region_->x1(); x <= region_->x2(); ++x)
+            put(x + ox, y + oy, ' ');
+    wnoutrefresh(stdscr);
     return 0;
 }
 

@@ -51,6 +51,10 @@ constexpr const char* no_term_type = "kdisplay: TERM is not set\n";
 constexpr const char* unknown_term_type = "kdisplay: unknown terminal type '%s'\n";
 constexpr const char* screen_too_small =
     "kdisplay: the screen has %d columns and %d rows; at least %d columns and %d rows are needed\n";
+// On the screen itself, when it was made smaller while the program runs.
+constexpr const char* screen_now_too_small =
+    "The screen has %d columns and %d rows; at least %d columns and %d rows are needed.\n"
+    "Make it larger to go on.";
 
 // Widgets: their stops, key hints and fixed texts.
 constexpr const char* textbox_no_buffer = "textbox::get_edit_buffer(): ixerr: no buffer?\n";

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "toolkit/display.h"
 #include "toolkit/messages.h"
 #include "toolkit/toolkit.h"
 
@@ -73,6 +74,14 @@ int kTLW::deliver(kevent* event)
 int kTLW::attached(kframe* parent)
 {
     k_stop("%s", kmsg::toplevel_attached);
+}
+
+int kTLW::hide()
+{
+    const int r = kwindow::hide();
+    if (r == 0 && k_display.current != nullptr)
+        k_display.current->repaint();
+    return r;
 }
 
 int kTLW::raise()

@@ -27,6 +27,9 @@ public:
     // A top-level window is never a child: ends the program (status 44).
     int attached(kframe* parent) override;
 
+    // Hidden, then every top-level window repaints, so that what this one
+    // covered shows again; 1 when it was hidden already.
+    int hide() override;
     // To the front of the list, drawn, and painted when shown.
     virtual int raise();
     // Places the window's upper-left corner at a screen position, keeping

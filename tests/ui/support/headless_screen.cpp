@@ -31,8 +31,6 @@ int headless_screen::start()
 {
     const int r = k_init(0, nullptr, &display_);
     started_ = r == 0;
-    if (started_)
-        set_escdelay(25);
     return r;
 }
 

@@ -86,6 +86,22 @@ bool tmux_session::wait_for(const std::string& text, int seconds) const
     return false;
 }
 
+bool tmux_session::wait_gone(const std::string& text, int seconds) const
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (screen().find(text) == std::string::npos)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+}
+
+void tmux_session::resize(int columns, int rows) const
+{
+    tmux({"resize-window", "-t", "test", "-x", std::to_string(columns), "-y", std::to_string(rows)});
+}
+
 void tmux_session::send_keys(const std::vector<std::string>& keys) const
 {
     std::vector<std::string> args = {"send-keys", "-t", "test"};

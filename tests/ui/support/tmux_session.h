@@ -28,6 +28,10 @@ public:
     std::string settled_screen() const;
     // Waits until the screen holds the text; false on timeout.
     bool wait_for(const std::string& text, int seconds = 60) const;
+    // Waits until the screen no longer holds the text; false on timeout.
+    bool wait_gone(const std::string& text, int seconds = 60) const;
+    // The terminal made that size, as a user drags its window.
+    void resize(int columns, int rows) const;
     // Keys by tmux's names ("Down", "Enter", "C-c", "F8", "Tab").
     void send_keys(const std::vector<std::string>& keys) const;
     // Characters typed as they are.
