@@ -77,8 +77,9 @@ schedule_widgets::schedule_widgets()
     time = field(TIME_ROW, dialog_form::FIELD_COLUMN, 8, 10, scheduledjob_question::FIELD_TIME, dlgmsg::time_chars,
                  dlgmsg::time_hint);
     clock = at(TIME_ROW, dialog_form::FIELD_COLUMN + 10, "");
-    at(TIME_ROW, 40, "Enabled:");
-    enabled = box(TIME_ROW, 49, scheduledjob_question::FIELD_ENABLED, " X", dlgmsg::enabled_hint);
+    // Clear of the clock, which ends in column 39.
+    at(TIME_ROW, 41, "Enabled:");
+    enabled = box(TIME_ROW, 50, scheduledjob_question::FIELD_ENABLED, " X", dlgmsg::enabled_hint);
     at(SEQUENCE_ROW, 0, "Sequence:");
     sequence_button = change(SEQUENCE_ROW, scheduledjob_question::BUTTON_SEQUENCE, dlgmsg::sequence_change_hint);
     sequence = at(SEQUENCE_ROW, VALUE_COLUMN, dlgmsg::no_record_id);
@@ -283,7 +284,7 @@ void scheduledjob_question::tick_clock(long* shown_second)
     char text[32];
     strftime(text, sizeof text, dlgmsg::clock_format, &local);
     widgets->clock->set_text(text);
-    widgets->clock->draw();
+    widgets->form.window()->post_paint(widgets->clock);
     if (k_display.current != nullptr)
         k_display.current->refresh();
 }

@@ -4,7 +4,10 @@
 // Cancel that leaves the files and the crontab as they were.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/base.h"
@@ -103,6 +106,35 @@ TEST_F(ScheduleInTmux, CancelLeavesTheFilesAndTheCrontabAsTheyWere)
     EXPECT_NE(tmux.screen().find("result=402"), std::string::npos) << tmux.screen();
     EXPECT_EQ(records(), before);
     EXPECT_EQ(crontab(), tab);
+}
+
+TEST_F(ScheduleInTmux, TheClockBesideTheTimeShowsTheTimeOfDayAndGoesOn)
+{
+    uitest::tmux_session tmux(command());
+    ASSERT_TRUE(shows(tmux, "Edit Backup Schedule"));
+    // On the time's row, right of the field: "(HH:MM:SS)".
+    const std::regex clock(R"(Time: +\[23:00 *\] +\(([0-2][0-9]:[0-5][0-9]:[0-5][0-9])\) +Enabled: \[X\])");
+    auto shown_clock = [&] {
+        std::smatch m;
+        const std::string screen = tmux.screen();
+        return std::regex_search(screen, m, clock) ? m[1].str() : std::string();
+    };
+    std::string first;
+    for (int i = 0; i < 600 && first.empty(); ++i) {
+        first = shown_clock();
+        if (first.empty())
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_FALSE(first.empty()) << tmux.screen();
+    std::string later = first;
+    for (int i = 0; i < 600 && later == first; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        later = shown_clock();
+    }
+    EXPECT_NE(later, first) << "the clock stands still\n" << tmux.screen();
+    EXPECT_FALSE(later.empty()) << tmux.screen();
+    tmux.send_keys({"F2"});
+    ASSERT_TRUE(shows(tmux, "[end]"));
 }
 
 }  // namespace
