@@ -159,6 +159,7 @@ inline constexpr char expected_room[] =
     "\nExpected %lu Kilobytes, but ran out of room unexpectedly.\nPlease change 'k' option to %lu  next time!!\n";
 inline constexpr char recoverable[] = "Recoverable...\n";
 inline constexpr char hard_write_error[] = "\a\nvorn: Tape Write ERROR %d occurred\n";
+inline constexpr char volume_took_nothing[] = "vorn: Volume %d took no data: its first write failed\n";
 inline constexpr char file_system_full[] = "vorn: The file system %s holding %s is FULL: no further volume can go there\n";
 inline constexpr char offset_is[] = "Offset is %s\n";
 inline constexpr char write_retry_menu[] = "\nChoose:\n  1) Try again\n  2) Format device\n  3) Exit\nSelect:";

@@ -304,6 +304,8 @@ void write_one_record(const write_result* first = nullptr) {
                 if (g_run.pack) archiver_exit(4);
                 message("%s", msg::recoverable);
             }
+            // The job that loads the volumes counts such media as refused.
+            if (g_vol.written_this_volume == 0) message(msg::volume_took_nothing, static_cast<int>(g_vol.volume_number));
             bool surprise = std::getenv("SURPRISE_EOF_BEHAVIOR") != nullptr;
             if (surprise && g_vol.surprise_retries >= max_surprise_changes) fatal_write(r);
             g_vol.split_allowed = false;

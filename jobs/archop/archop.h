@@ -401,6 +401,9 @@ protected:
     int loaded_volume_ = 0;
     int changer_volume_ = 0;
     int request_volume_ = 0, request_count_ = 0;
+    // The medium being changed from refused the archiver's first write; the
+    // media in a row that did so count as refused (get_new_media).
+    int medium_took_nothing_ = 0, media_took_nothing_ = 0;
     int exit_status_ = 0;
     std::string env_script_;
     archive_label label_;

@@ -45,6 +45,7 @@ int output_parser::backup(const char* line) {
         return result;
     }
     if (starts_with(line, ERROR_PREFIX) || contains(line, ERROR_REASON)) {
+        if (starts_with(line, ERROR_PREFIX) && contains(line, VOLUME_TOOK_NOTHING)) op_.medium_took_nothing_ = 1;
         error_line(line);
         return 0;
     }

@@ -29,6 +29,8 @@ inline constexpr char VOLUME_SIZE[] = "VOL=";
 inline constexpr char BACKUP_SUMMARY[] = "====> Vornsafe Backup Summary";
 inline constexpr char ERROR_PREFIX[] = "vorn: ";
 inline constexpr char ERROR_REASON[] = "because...";
+// The archiver's word that the medium it changes from refused its first write.
+inline constexpr char VOLUME_TOOK_NOTHING[] = "took no data";
 inline constexpr char MEMBER_PREFIX[] = "a ";
 inline constexpr char COMPRESSING_UPPER[] = "Compressing";
 inline constexpr char COMPRESSING[] = "compressing";

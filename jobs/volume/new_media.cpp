@@ -13,7 +13,13 @@ using namespace volume_text;
 int archop::get_new_media(int kind) {
     (void)kind;  // the medium requests of the run carry op_kind itself
     pending_message_.clear();
-    for (int refusals = 1;; ++refusals) {
+    media_took_nothing_ = medium_took_nothing_ ? media_took_nothing_ + 1 : 0;
+    medium_took_nothing_ = 0;
+    for (int refusals = media_took_nothing_;;) {
+        if (refusals >= MEDIA_TRIES_MAX) {
+            the_logger.log(5, TOO_MANY_TRIES, refusals);
+            break;
+        }
         error_->clear();
         const int validated = validate_media();
         if (validated < 0) {
@@ -21,11 +27,7 @@ int archop::get_new_media(int kind) {
             return OP_PREPARATION_FAILED;
         }
         if (validated == 0 && prepare_media() == 0) return 0;
-        if (refusals >= MEDIA_TRIES_MAX) {
-            the_logger.log(5, TOO_MANY_TRIES, refusals);
-            break;
-        }
-        if (ask_retry(1) != 0) break;
+        if (++refusals < MEDIA_TRIES_MAX && ask_retry(1) != 0) break;
     }
     error_->set_code_once(OP_PREPARATION_FAILED);
     return OP_PREPARATION_FAILED;

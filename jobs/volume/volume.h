@@ -17,7 +17,10 @@
 //
 // Getting new media asks Retry or Abort after a refused medium; whatever
 // the answers, it gives up (53) after MEDIA_TRIES_MAX refusals in a row, so
-// that an unattended run or one without a callback cannot loop for ever.
+// that an unattended run or one without a callback cannot loop for ever. A
+// medium the archiver left because it refused the first write counts as
+// refused: a device that takes nothing (every write failing, every new
+// medium accepted) ends the run too.
 //
 // Changer slots come from the job's media list (VJOB_MEDIALIST): names
 // separated by blanks and commas, read forward once. A name is used only

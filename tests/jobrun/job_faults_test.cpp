@@ -182,3 +182,22 @@ TEST_F(JobFaults, ScriptsAndTheFinalStatus) {
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("Job Missing Sequence"), std::string::npos) << r.out;
 }
+
+// A device that takes nothing (every write fails, every label read finds
+// no label, so each new medium is accepted): each medium the archiver left
+// on its first write counts as refused, and the run ends as when media are
+// refused, instead of asking for new ones without end.
+TEST_F(JobFaults, ADeviceThatTakesNothingEndsTheRun) {
+    devtest::device_fixture("d0", "VT_MEDIA=1\nVT_WPROT=0\n");
+    devtest::register_resource("other", "d0", {"-dnode", "/dev/full", "-iface", "0"});
+    store_job_record("nightly", {"VJOB_BACKUP=MASTER", "VJOB_RESOURCE1=other!d0"});
+    // A guard only: the run ends after a few media.
+    const run_result r = sh("timeout 120 " + run_job_program() + " vjob/nightly");
+    EXPECT_EQ(r.status, 53) << r.out;
+    EXPECT_NE(r.out.find("Backup Type [Status]   = Master [FAILED"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("vorn: Volume 2 took no data: its first write failed"), std::string::npos) << r.out;
+    EXPECT_EQ(sequence_value("VSEQ_BKP_MASTER_ARCHID"), "");
+    const std::string log = read_file("/usr/lib/vorn/lists/LogFile");
+    EXPECT_NE(log.find("Medium Refused 5 Times, Giving Up"), std::string::npos) << log;
+    EXPECT_EQ(leftovers("nightly"), "");
+}
