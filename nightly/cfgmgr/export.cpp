@@ -31,20 +31,6 @@ bool write_machine_file()
     return replace_file_content(MACHINE_FILE, get_local_host_name() + "\n", 0644).empty();
 }
 
-// The record directories of this machine: the system directory, and the
-// user directory when the base configuration names another one.
-void add_record_dirs(config_file_list& list)
-{
-    vorn_vars* vars = vorn_vars::get_vorn_vars(nullptr);
-    const char* system_dir = vars != nullptr ? vars->get_value("VORN_SYS_PCONF") : nullptr;
-    const char* user_dir = vars != nullptr ? vars->get_value("VORN_USER_PCONF") : nullptr;
-    list.add(system_dir != nullptr && *system_dir != '\0' ? system_dir : RECORD_DIR);
-    struct stat st;
-    if (user_dir != nullptr && stat(user_dir, &st) == 0 && S_ISDIR(st.st_mode))
-        list.add(user_dir);
-    pconfig::free_pconfig(vars);
-}
-
 // The list file's text: the names, then the -F file's lines unchanged.
 // false when the -F file cannot be read (named).
 bool list_text(const config_file_list& list, const std::string& filelist, std::string& text)
@@ -109,7 +95,8 @@ int export_configuration(const export_request& request)
     }
 
     config_file_list list;
-    add_record_dirs(list);
+    for (const std::string& dir : record_directories())
+        list.add(dir);
     list.add(MACHINE_FILE);
     if (request.devices)
         list.add(DEVICES_FILE);

@@ -10,6 +10,7 @@
 #include "base/strutil.h"
 #include "cfgmgr/cfgmgr.h"
 #include "cfgmgr/texts.h"
+#include "config/vorn_vars.h"
 #include "machupd/machupd.h"
 #include "records/vdomain.h"
 
@@ -26,6 +27,19 @@ void config_file_list::add_words(const char* text)
 {
     for (const std::string& word : blank_separated_words(text))
         add(word);
+}
+
+std::vector<std::string> record_directories()
+{
+    vorn_vars* vars = vorn_vars::get_vorn_vars(nullptr);
+    const char* system_dir = vars != nullptr ? vars->get_value("VORN_SYS_PCONF") : nullptr;
+    const char* user_dir = vars != nullptr ? vars->get_value("VORN_USER_PCONF") : nullptr;
+    std::vector<std::string> dirs{system_dir != nullptr && *system_dir != '\0' ? system_dir : RECORD_DIR};
+    struct stat st;
+    if (user_dir != nullptr && stat(user_dir, &st) == 0 && S_ISDIR(st.st_mode) && dirs[0] != user_dir)
+        dirs.push_back(user_dir);
+    pconfig::free_pconfig(vars);
+    return dirs;
 }
 
 namespace {
@@ -58,6 +72,21 @@ void add_existing(config_file_list& list, const config_file_list& named, std::se
 
 }  // namespace
 
+void add_files_of_domain(config_file_list& list, const std::function<const char*(const char* key)>& value_of)
+{
+    for (const domain_key& file : DOMAIN_FILES) {
+        const char* value = value_of(file.key);
+        if (value == nullptr || *value == '\0')
+            continue;
+        if (file.words) {
+            vtrace(TRACE_ALWAYS, TRACE_FILES, value);
+            list.add_words(value);
+        } else {
+            list.add(value);
+        }
+    }
+}
+
 void add_domain_files(config_file_list& list)
 {
     fputs(SCANNING_DOMAINS, stderr);
@@ -73,17 +102,7 @@ void add_domain_files(config_file_list& list)
             continue;
         }
         config_file_list named;
-        for (const domain_key& file : DOMAIN_FILES) {
-            const char* value = domain->get_value(file.key);
-            if (value == nullptr || *value == '\0')
-                continue;
-            if (file.words) {
-                vtrace(TRACE_ALWAYS, TRACE_FILES, value);
-                named.add_words(value);
-            } else {
-                named.add(value);
-            }
-        }
+        add_files_of_domain(named, [domain](const char* key) { return domain->get_value(key); });
         add_existing(list, named, missing);
         pconfig::free_pconfig(domain);
     }

@@ -30,11 +30,16 @@ struct planned_move {
 // Reason texts of refusals that are no errno.
 constexpr char IS_DIRECTORY[] = "a directory stands there";
 constexpr char NOT_DIRECTORY[] = "something other than a directory stands there";
+constexpr char IS_LINK[] = "a symbolic link stands there";
 constexpr char NOT_FILE[] = "not a file, directory or symbolic link";
+
+// Permission bits a placed file or directory may have: no set-user-id or
+// set-group-id bit from an archive of another machine.
+constexpr mode_t PLACED_MODE = 01777;
 
 class staged_tree {
 public:
-    explicit staged_tree(const std::string& stage) : stage_(stage) {}
+    explicit staged_tree(const std::string& stage) : stage_(stage), scope_(stage) {}
 
     // Phase 1: every place checked first (so a refused archive touches no
     // directory), then directories made and every file written beside its
@@ -92,45 +97,56 @@ private:
     // name order.
     bool walk(const std::string& rel)
     {
-        DIR* dir = opendir((stage_ + rel).c_str());
-        if (dir == nullptr)
-            return fail(rel.empty() ? "/" : rel, strerror(errno));
         std::vector<std::string> names;
-        while (const dirent* entry = readdir(dir)) {
-            if (strcmp(entry->d_name, ".") != 0 && strcmp(entry->d_name, "..") != 0)
-                names.push_back(entry->d_name);
-        }
-        closedir(dir);
-        std::sort(names.begin(), names.end());
+        if (!sorted_entries(stage_ + rel, names))
+            return fail(rel.empty() ? "/" : rel, strerror(errno));
         for (const std::string& name : names) {
             const std::string target = rel + "/" + name;
             const std::string source = stage_ + target;
             struct stat st;
             if (lstat(source.c_str(), &st) != 0)
                 return fail(target, strerror(errno));
-            bool ok;
-            if (S_ISDIR(st.st_mode))
-                ok = make_dir(target, st) && walk(target);
-            else if (S_ISREG(st.st_mode))
+            const import_scope::kind kind = scope_.classify(target);
+            const bool placed_as_dir = kind != import_scope::kind::file && kind != import_scope::kind::outside;
+            const bool placed_as_file = kind == import_scope::kind::file || kind == import_scope::kind::record;
+            bool ok = true;
+            if (S_ISLNK(st.st_mode))
+                leave_out(LEFT_OUT_LINK, target);
+            else if (S_ISDIR(st.st_mode) && placed_as_dir)
+                ok = make_dir(target, st, kind == import_scope::kind::record) && walk(target);
+            else if (S_ISREG(st.st_mode) && placed_as_file)
                 ok = write_file(source, target, st);
-            else if (S_ISLNK(st.st_mode))
-                ok = write_link(source, target);
-            else
+            else if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode) && kind != import_scope::kind::outside)
                 ok = fail(target, NOT_FILE);
+            else
+                leave_out(LEFT_OUT, target);
             if (!ok)
                 return false;
         }
         return true;
     }
 
-    bool make_dir(const std::string& target, const struct stat& staged)
+    // Names a staged entry that is not put in place, once (while checking).
+    void leave_out(const char* why, const std::string& target)
+    {
+        if (!writing_)
+            fprintf(stderr, why, target.c_str());
+    }
+
+    // A directory below a record directory must be one here: a symbolic
+    // link there would carry the records' files anywhere. Above, the
+    // system's own links (a record directory on another disk) are followed.
+    bool make_dir(const std::string& target, const struct stat& staged, bool below_records)
     {
         struct stat st;
-        if (stat(target.c_str(), &st) == 0)
+        if ((below_records ? lstat(target.c_str(), &st) : stat(target.c_str(), &st)) == 0) {
+            if (S_ISLNK(st.st_mode))
+                return fail(target, IS_LINK);
             return S_ISDIR(st.st_mode) ? true : fail(target, NOT_DIRECTORY);
+        }
         if (errno == ENOENT && !writing_)
             return true;
-        if (errno != ENOENT || mkdir(target.c_str(), staged.st_mode & 07777) != 0)
+        if (errno != ENOENT || mkdir(target.c_str(), staged.st_mode & PLACED_MODE) != 0)
             return fail(target, strerror(errno));
         made_dirs_.push_back(target);
         if (chown(target.c_str(), staged.st_uid, staged.st_gid) != 0 && geteuid() == 0)
@@ -157,8 +173,11 @@ private:
     {
         if (!replaceable(target))
             return false;
-        if (!writing_)
+        if (!writing_) {
+            if ((staged.st_mode & (S_ISUID | S_ISGID)) != 0)
+                fprintf(stderr, WITHOUT_SET_ID, target.c_str());
             return true;
+        }
         const int in = open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
         if (in < 0)
             return fail(target, strerror(errno));
@@ -180,7 +199,7 @@ private:
         if (ok && fchown(out, staged.st_uid, staged.st_gid) != 0 && geteuid() == 0)
             ok = false;
         const struct timespec times[2] = {staged.st_atim, staged.st_mtim};
-        ok = ok && fchmod(out, staged.st_mode & 07777) == 0 && futimens(out, times) == 0 && fsync(out) == 0;
+        ok = ok && fchmod(out, staged.st_mode & PLACED_MODE) == 0 && futimens(out, times) == 0 && fsync(out) == 0;
         const int failure = errno;
         close(in);
         if (close(out) != 0 && ok)
@@ -188,37 +207,8 @@ private:
         return ok ? true : fail(target, strerror(failure));
     }
 
-    bool write_link(const std::string& source, const std::string& target)
-    {
-        if (!replaceable(target))
-            return false;
-        if (!writing_)
-            return true;
-        std::string points_to(4096, '\0');
-        const ssize_t length = readlink(source.c_str(), points_to.data(), points_to.size());
-        if (length < 0 || static_cast<size_t>(length) >= points_to.size())
-            return fail(target, length < 0 ? strerror(errno) : strerror(ENAMETOOLONG));
-        points_to.resize(static_cast<size_t>(length));
-        // A fresh name from mkstemp, taken over by the link: the directory
-        // is the target's, which only its owner may change.
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            std::string temp = temp_template(target);
-            const int fd = mkstemp(temp.data());
-            if (fd < 0)
-                return fail(target, strerror(errno));
-            close(fd);
-            unlink(temp.c_str());
-            if (symlink(points_to.c_str(), temp.c_str()) == 0) {
-                moves_.push_back({temp, target});
-                return true;
-            }
-            if (errno != EEXIST)
-                return fail(target, strerror(errno));
-        }
-        return fail(target, strerror(EEXIST));
-    }
-
     std::string stage_;
+    import_scope scope_;
     std::vector<planned_move> moves_;
     std::vector<std::string> made_dirs_;
     std::string failed_at_;
@@ -228,6 +218,21 @@ private:
 };
 
 }  // namespace
+
+bool sorted_entries(const std::string& dir, std::vector<std::string>& names_out)
+{
+    names_out.clear();
+    DIR* listing = opendir(dir.c_str());
+    if (listing == nullptr)
+        return false;
+    while (const dirent* entry = readdir(listing)) {
+        if (strcmp(entry->d_name, ".") != 0 && strcmp(entry->d_name, "..") != 0)
+            names_out.push_back(entry->d_name);
+    }
+    closedir(listing);
+    std::sort(names_out.begin(), names_out.end());
+    return true;
+}
 
 int put_staged_files(const std::string& stage)
 {

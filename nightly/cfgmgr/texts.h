@@ -67,6 +67,9 @@ inline constexpr char PART_REPLACED[] =
     "Error: '%s' could not be put in place (%s)!\n"
     "These files were replaced or added before that:\n";
 inline constexpr char REPLACED_FILE[] = "  %s\n";
+inline constexpr char LEFT_OUT[] = "notice: '%s' is not part of a configuration, not put in place\n";
+inline constexpr char LEFT_OUT_LINK[] = "notice: '%s' is a symbolic link, not put in place\n";
+inline constexpr char WITHOUT_SET_ID[] = "notice: '%s' is put in place without its set-id bits\n";
 inline constexpr char NONE_REPLACED[] = "  (none)\n";
 inline constexpr char IMPORT_BANNER[] =
     "Vornsafe Config Import Utility\n"

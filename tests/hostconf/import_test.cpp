@@ -135,4 +135,118 @@ TEST_F(Import, MoveThatFailsPartWayNamesEveryFileReplaced)
     EXPECT_EQ(staging_left(), "");
 }
 
+// An archive from another machine is outside input: only what an export
+// writes is put in place, never through a symbolic link, never as one, and
+// never with a set-id bit. The archives are built here with tar, as a
+// hostile machine would.
+TEST_F(Import, HostileArchivesPlaceOnlyTheConfiguration)
+{
+    const std::string host = get_local_host_name();
+    const std::string brought = "/usr/lib/vorn/pconfig/vjob/brought";
+    const struct {
+        const char* what;
+        std::string before;  // shell line on this machine first
+        std::string build;   // shell line adding to the tree in /tmp/h
+        int status;
+        std::vector<std::string> absent;                            // names no import may leave
+        std::vector<std::pair<std::string, std::string>> present;  // regular files placed, their mode (or "")
+    } cases[] = {
+        {"a file of the system", "",
+         "mkdir -p etc/cron.d && echo '* * * * * root touch /tmp/pwned' > etc/cron.d/evil", 0, {"/etc/cron.d/evil"},
+         {{brought, ""}}},
+        {"a name with ..", "",
+         "mkdir -p etc/cron.d && echo x > etc/cron.d/evil && tar cf ../extra.tar etc/cron.d/evil --transform "
+         "'s,^etc,usr/lib/vorn/pconfig/../../../../../../../../../../etc,' && rm -r etc",
+         2, {"/etc/cron.d/evil", brought}, {}},
+        {"a symbolic link among the records", "", "ln -s /etc usr/lib/vorn/pconfig/lnk", 0,
+         {"/usr/lib/vorn/pconfig/lnk"}, {{brought, ""}}},
+        {"a record directory that an earlier import left as a link", "ln -s /etc /usr/lib/vorn/pconfig/lnk",
+         "mkdir usr/lib/vorn/pconfig/lnk && echo x > usr/lib/vorn/pconfig/lnk/through", 2,
+         {"/etc/through", brought}, {}},
+        {"set-id files",  "",
+         "mkdir -p usr/lib/vorn/config usr/local/bin && echo x > usr/lib/vorn/pconfig/vjob/suid && "
+         "echo tape0 > usr/lib/vorn/config/devices.def && cp /bin/true usr/local/bin/suid && "
+         "chmod 4755 usr/lib/vorn/pconfig/vjob/suid usr/local/bin/suid && chmod 2755 usr/lib/vorn/config/devices.def",
+         0, {"/usr/local/bin/suid"},
+         {{"/usr/lib/vorn/pconfig/vjob/suid", ""}, {"/usr/lib/vorn/config/devices.def", "755"}}},
+        {"files the archive's own domain names", "",
+         "mkdir -p usr/lib/vorn/pconfig/vdomain etc/vorn && printf '%s\\n' "
+         "\"VDOM_INCL_F='/etc/vorn/site.list /etc/vorn/more.list'\" VDOM_DOMAIN_SCRIPT=/etc/vorn/site.sh "
+         "> usr/lib/vorn/pconfig/vdomain/site && echo /srv > etc/vorn/site.list && echo /opt > etc/vorn/more.list && "
+         "echo 'exit 0' > etc/vorn/site.sh && chmod 700 etc/vorn/site.sh && echo x > etc/vorn/unnamed",
+         0, {"/etc/vorn/unnamed"},
+         {{"/etc/vorn/site.list", "644"}, {"/etc/vorn/more.list", "644"}, {"/etc/vorn/site.sh", "700"}, {brought, ""}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(vorntest::sh("rm -rf /tmp/h /tmp/extra.tar /etc/cron.d/evil /etc/through /etc/vorn /usr/local/bin/suid "
+                               "/usr/lib/vorn/pconfig/lnk /usr/lib/vorn/pconfig/vdomain/site " + brought +
+                               " /usr/lib/vorn/pconfig/vjob/suid /usr/lib/vorn/config/devices.def")
+                      .status,
+                  0);
+        if (!c.before.empty()) {
+            ASSERT_EQ(vorntest::sh(c.before).status, 0);
+        }
+        const vorntest::run_result made = vorntest::sh(
+            "mkdir -p /tmp/h/usr/lib/vorn/tmp /tmp/h/usr/lib/vorn/pconfig/vjob && cd /tmp/h && echo " + host +
+            " > usr/lib/vorn/tmp/config.oldmach && echo VJOB_VERIFY=LEVEL1 > usr/lib/vorn/pconfig/vjob/brought && " +
+            c.build + " && tar cf /tmp/in.vorn * && if [ -e /tmp/extra.tar ]; then tar Af /tmp/in.vorn /tmp/extra.tar; fi");
+        ASSERT_EQ(made.status, 0) << made.err;
+        const std::string before = c.status != 0 ? state() : "";
+        const vorntest::run_result r = import("/tmp/in.vorn");
+        EXPECT_EQ(r.status, c.status) << r.err;
+        for (const std::string& name : c.absent)
+            EXPECT_NE(vorntest::run({"stat", "-c", "%F", name}).status, 0) << name << "\n" << r.err;
+        // A record's mode is the rename's, which rewrites it; no set-id bit stays on any.
+        for (const auto& [name, mode] : c.present) {
+            const std::string placed = vorntest::run({"stat", "-c", "%F %a", name}).out;
+            EXPECT_EQ(placed.substr(0, placed.find_last_of(' ')), "regular file") << name << "\n" << r.err;
+            EXPECT_EQ(placed.size() - placed.find_last_of(' '), 5u) << name << ": " << placed;
+            if (!mode.empty()) {
+                EXPECT_EQ(placed, "regular file " + mode + "\n") << name;
+            }
+        }
+        if (c.status != 0) {
+            EXPECT_EQ(state(), before);
+        }
+        EXPECT_EQ(vorntest::sh("find /usr/lib/vorn /etc -name '.*.[A-Za-z0-9][A-Za-z0-9][A-Za-z0-9][A-Za-z0-9][A-Za-z0-9][A-Za-z0-9]' 2>/dev/null").out, "");
+        EXPECT_EQ(staging_left(), "");
+    }
+}
+
+// Export then import on the same machine gives back every file the export
+// took: records, devices.def, vorn.fqhn and what the domains name; what a
+// -F file added travels in the archive but is not put in place.
+TEST_F(Import, RoundTripGivesBackWhatTheExportTook)
+{
+    ASSERT_EQ(vorntest::sh("mkdir -p /etc/vorn /usr/lib/vorn/config && echo /home > /etc/vorn/incl && "
+                           "echo 'exit 0' > /etc/vorn/dom.sh && chmod 750 /etc/vorn/dom.sh && echo tape0 > "
+                           "/usr/lib/vorn/config/devices.def && echo alpha > /usr/lib/vorn/config/vorn.fqhn && "
+                           "echo extra > /etc/extra && echo /etc/extra > /tmp/more")
+                  .status,
+              0);
+    put_record("vdomain/home", "VDOM_INCL_F=/etc/vorn/incl\nVDOM_DOMAIN_SCRIPT=/etc/vorn/dom.sh\n");
+    put_record("vjob/weekly", "VJOB_VERIFY=LEVEL1\n");
+    // The records come back rewritten by the host rename; the other files
+    // as they were (the archive keeps whole seconds).
+    const std::string files = "/etc/vorn/incl /etc/vorn/dom.sh /usr/lib/vorn/config/devices.def "
+                              "/usr/lib/vorn/config/vorn.fqhn";
+    const std::string records = "/usr/lib/vorn/pconfig/vdomain/home /usr/lib/vorn/pconfig/vjob/weekly";
+    const auto state_of = [](const std::string& names) {
+        return vorntest::sh("stat -c '%n %F %a %U %s %Y' " + names + " && md5sum " + names + " 2>&1").out;
+    };
+    const std::string before = state_of(files);
+    vorntest::run_result r = vorntest::run({CFGMGR, "export", "-devices", "-fqhn", "-F", "/tmp/more", "/tmp/conf.vorn"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(vorntest::sh("rm -rf /etc/vorn " + files + " " + records + " /etc/extra").status, 0);
+    r = import("/tmp/conf.vorn");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(state_of(files), before);
+    EXPECT_NE(vorntest::read_file("/usr/lib/vorn/pconfig/vdomain/home").find("/etc/vorn/dom.sh"), std::string::npos);
+    EXPECT_NE(vorntest::read_file("/usr/lib/vorn/pconfig/vjob/weekly").find("LEVEL1"), std::string::npos);
+    EXPECT_NE(vorntest::run({"stat", "/etc/extra"}).status, 0);
+    EXPECT_NE(r.err.find("notice: '/etc/extra' is not part of a configuration, not put in place\n"), std::string::npos)
+        << r.err;
+}
+
 }  // namespace
