@@ -36,11 +36,44 @@ unsigned long long blocks_of(unsigned long long bytes) { return (bytes + 511) / 
 
 bool time_selection() { return g_run.incremental || g_run.date_selection; }
 
-// The incremental and date test on a status.
+// Selection of what changed after a since-time (not -zDATEBEFORE).
+bool since_selection() { return time_selection() && g_run.reference_direction >= 0; }
+
+// Whether an entry changed after the since-time of an incremental or
+// date-selected backup. The status-change time counts as much as the
+// modification time: a file moved or copied in with its old modification
+// time (mv, cp -p, an unpacked or restored file), or one whose mode or owner
+// changed, is new to the chain as well. A change in the very second of the
+// since-time counts: the backup that set it may have read the file before.
+bool changed_since(const struct stat& st) {
+    return st.st_mtime >= g_run.reference_time || st.st_ctime >= g_run.reference_time;
+}
+
+// Whether the entries below a directory are all new to the chain: the
+// directory's status changed since the since-time, and so did the entries
+// of the directory holding it (parent_entries_changed). A directory renamed
+// or moved in keeps the times of everything below it, yet every name there
+// is new; its status and its new parent's entries always show the move. A
+// directory that only gained or lost entries, in a parent that did not,
+// keeps its other names, which are left to their own times.
+bool whole_directory_changed(const struct stat& dir, bool parent_entries_changed) {
+    return since_selection() && parent_entries_changed && dir.st_ctime >= g_run.reference_time;
+}
+
+// The same for a name given to the walk, whose parent lies outside the
+// backup (the archive itself may be written there): its status changed
+// after its entries last did, as a rename or a move does.
+bool status_changed_after_entries(const struct stat& dir) {
+    return dir.st_ctim.tv_sec != dir.st_mtim.tv_sec ? dir.st_ctim.tv_sec > dir.st_mtim.tv_sec
+                                                    : dir.st_ctim.tv_nsec > dir.st_mtim.tv_nsec;
+}
+
+// The incremental and date test on a status; below a directory taken whole
+// (whole_directory_changed) every entry is selected.
 bool selected(const struct stat& st) {
     if (!time_selection()) return true;
     if (g_run.reference_direction < 0) return st.st_mtime < g_run.reference_time;
-    return st.st_mtime > g_run.reference_time || (g_run.level2 && st.st_ctime > g_run.reference_time);
+    return g_create.below_changed_directory || changed_since(st);
 }
 
 const char* kind_code(const struct stat& st) {
@@ -465,7 +498,12 @@ int archive_name(const std::string& name, bool top_level) {
         std::string path = name;
         if (path.empty() || path.back() != '/') path += '/';
         std::size_t base = path.size();
-        directory_reader entries(dir, path, !time_selection());
+        const bool outer_changed = g_create.below_changed_directory;
+        const bool outer_entries_changed = g_create.entries_changed;
+        if (whole_directory_changed(dir_st, top_level ? status_changed_after_entries(dir_st) : g_create.entries_changed))
+            g_create.below_changed_directory = true;
+        g_create.entries_changed = dir_st.st_mtime >= g_run.reference_time;
+        directory_reader entries(dir, path, !time_selection() || g_create.below_changed_directory);
         std::string entry;
         while (entries.next(entry)) {
             empty = false;
@@ -473,6 +511,8 @@ int archive_name(const std::string& name, bool top_level) {
             path += entry;
             if (archive_name(path, false) == 1) break;
         }
+        g_create.below_changed_directory = outer_changed;
+        g_create.entries_changed = outer_entries_changed;
         st = dir_st;
         g_create.size = 0;
         g_create.is_symlink = false;

@@ -27,6 +27,8 @@ struct creation_state {
     bool bad_disk_blocks = false;
 
     int depth = 0;
+    bool below_changed_directory = false; // inside a directory taken whole by a since-time
+    bool entries_changed = false;         // the walked directory's entries changed since it
     bool dir_entry = false;             // a directory entry is being written / dir still empty
 
     // The current header, where it sits, and the split state.

@@ -406,36 +406,63 @@ TEST_F(Create, APipeOfTheUsualSizeIsWidenedAndAChosenSizeKept) {
     }
 }
 
+// An incremental takes what changed since the master by its modification
+// or its status-change time, and the whole of a directory renamed or moved
+// in; nothing else.
 TEST_F(Create, MasterThenIncrementalArchivesOnlyTheChange) {
-    mkdir("etc", 0755);
-    mkdir("m", 0755);
-    for (const char* f : {"m/a", "m/b", "m/c"}) vorntest::write_file(f, f);
+    for (const char* d : {"etc", "m", "m/old", "m/old/deeper", "m/still", "m/still/busy", "away"}) mkdir(d, 0755);
+    const char* files[] = {"m/a",         "m/b",    "m/mode", "m/old/kept", "m/old/deeper/kept", "m/still/c",
+                           "m/still/busy/x", "away/moved", "away/copied"};
+    for (const char* f : files) vorntest::write_file(f, f);
+    for (const char* f : files) set_mtime(f, 900000000);
+    // The master starts in a later second than the tree was made.
+    vorntest::wait_for_next_period(1);
     run_result r = vorn({"cvMf", "master.tar", "m"});
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("Master Backup\t"), std::string::npos);
     std::string stamp = vorntest::read_file("etc/Master_backup");
     EXPECT_EQ(stamp.rfind("Master Backup\t", 0), 0u) << stamp;
-    EXPECT_EQ(names(read("master.tar")), (std::set<std::string>{"m", "m/a", "m/b", "m/c"}));
+    EXPECT_EQ(names(read("master.tar")).size(), 12u);
 
-    // Everything is older than the stamp; then one file changes.
-    for (const char* f : {"m/a", "m/b", "m/c", "m"}) set_mtime(f, 900000000);
+    struct change_case {
+        const char* how;
+        const char* command;
+        std::set<std::string> taken;
+    } changes[] = {
+        {"a plain change", "echo changed > m/b", {"m/b"}},
+        {"a chmod", "chmod 600 m/mode", {"m/mode"}},
+        {"a file moved in with its old time", "mv away/moved m/moved", {"m/moved"}},
+        {"a file copied in with its times", "cp -p away/copied m/copied", {"m/copied"}},
+        {"a renamed directory", "mv m/old m/new",
+         {"m/new", "m/new/kept", "m/new/deeper", "m/new/deeper/kept"}},
+        {"an entry added to a directory whose parent kept its entries", "echo new > m/still/busy/added",
+         {"m/still/busy", "m/still/busy/added"}},
+    };
+    std::set<std::string> want{"m"};
+    for (const auto& c : changes) {
+        ASSERT_EQ(vorntest::sh("cd " + dir + " && " + c.command).status, 0) << c.how;
+        want.insert(c.taken.begin(), c.taken.end());
+    }
+    r = vorn({"cvIf", "incr.tar", "m"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(names(read("incr.tar")), want);
+
+    // A stamp older than every status change takes everything.
     set_mtime("etc/Master_backup", 950000000);
-    vorntest::write_file("m/b", "changed");
-    set_mtime("m", 900000000);
-    r = vorn({"cvIf", "incr.tar", "m"}, "", {"TZ=UTC"});
+    r = vorn({"cvIf", "old.tar", "m"}, "", {"TZ=UTC"});
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("|*******==> I N C R E M E N T A L   B A C K U P <==********| LEVEL: 1\n"
                          "ALL FILES CHANGED SINCE LAST MASTER BACKUP ON Tue Feb  8 08:53:20 2000\n"),
               std::string::npos)
         << r.out;
-    EXPECT_EQ(names(read("incr.tar")), (std::set<std::string>{"m/b"}));
+    EXPECT_EQ(names(read("old.tar")).size(), 15u);
 
     // Without a stamp everything is selected.
     unlink("etc/Master_backup");
     r = vorn({"cvIf", "all.tar", "m"});
     EXPECT_NE(r.out.find("Cannot get ./etc/Master_backup  because...No such file or directory \n"), std::string::npos)
         << r.out;
-    EXPECT_EQ(names(read("all.tar")).size(), 4u);
+    EXPECT_EQ(names(read("all.tar")).size(), 15u);
 }
 
 TEST_F(Create, ExclusionsByNamePatternListFileAndMount) {
@@ -590,10 +617,14 @@ TEST_F(Create, SelectionByNamesFileRestartDateAndAppend) {
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(names(read("r.tar")), (std::set<std::string>{"s/b", "s/c"}));
 
-    // Files modified after a date, and before it.
+    // Files changed after a date, and modified before it: the files whose
+    // modification times were set back changed their status since.
     r = vorn({"cvf", "d.tar", "-zDATE=1/1/2000", "s/a", "s/b", "s/c"});
     ASSERT_EQ(r.status, 0) << r.out;
-    EXPECT_EQ(names(read("d.tar")), (std::set<std::string>{"s/c"}));
+    EXPECT_EQ(names(read("d.tar")), (std::set<std::string>{"s/a", "s/b", "s/c"}));
+    r = vorn({"cvf", "later.tar", "-zDATE=1/1/2090", "s/a", "s/b", "s/c"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(names(read("later.tar")), (std::set<std::string>{}));
     r = vorn({"cvf", "e.tar", "-zDATEBEFORE=1/1/2000", "s/a", "s/b", "s/c"});
     EXPECT_EQ(names(read("e.tar")), (std::set<std::string>{"s/a", "s/b"}));
 

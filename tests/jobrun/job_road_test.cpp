@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <ctime>
+#include <map>
 
 #include "base/strutil.h"
 #include "devstate_fixture.h"
@@ -55,18 +56,9 @@ protected:
         store_job_record("nightly", {"VJOB_BACKUP=" + type, "VJOB_RESOURCE1=other!d0"});
     }
 
-    // Time passes: the entry of level dates from seconds ago, and a change
-    // made now lies after it by more than the minute the archiver's date
-    // word is given in.
-    static time_t date_entry_back(const std::string& level, time_t seconds) {
-        const std::string key = "VSEQ_BKP_" + level + "_DATE";
-        const time_t when = time(nullptr) - seconds;
-        EXPECT_EQ(sh("sed -i 's/^" + key + "=.*/" + key + "=" + std::to_string(when) + "/' " +
-                     user_record_file("vsequence/daily"))
-                      .status,
-                  0);
-        return when;
-    }
+    // The archiver's date word is given in minutes: a backup leaves out
+    // only what changed in an earlier minute than the one its base began in.
+    static void next_minute() { wait_for_next_period(60); }
 
     // The operator takes the written medium out and puts a new one in.
     static void change_medium(const std::string& keep_as) { ASSERT_EQ(rename(DRIVE.c_str(), keep_as.c_str()), 0); }
@@ -76,6 +68,7 @@ protected:
 
 TEST_F(JobRoad, MasterDifferentialAndIncrementalArchiveWhatTheyShould) {
     store_job("MASTER");
+    next_minute();
     run_result r = run_job("nightly");
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_NE(r.out.find("Backup Type [Status]   = Master [PASSED!]"), std::string::npos) << r.out;
@@ -103,10 +96,10 @@ TEST_F(JobRoad, MasterDifferentialAndIncrementalArchiveWhatTheyShould) {
     EXPECT_EQ(leftovers("nightly"), "");
 
     change_medium("/tmp/master.vorn");
-    const time_t master_date = date_entry_back("MASTER", 7200);
-    sh("echo 5001 >> " + TREE + "/docs/numbers.txt && touch -d @" + std::to_string(master_date + 3600) + " " + TREE +
-       "/docs/numbers.txt");
+    const time_t master_date = label.date;
+    sh("echo 5001 >> " + TREE + "/docs/numbers.txt");
     store_job("DIFFERENTIAL");
+    next_minute();
     r = run_job("nightly", {"-q"}, {"VORN_DEBUG=4"});
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("Backup Type [Status]   = Differ [PASSED!]"), std::string::npos) << r.out;
@@ -121,7 +114,6 @@ TEST_F(JobRoad, MasterDifferentialAndIncrementalArchiveWhatTheyShould) {
     EXPECT_EQ(leftovers("nightly"), "");
 
     change_medium("/tmp/differential.vorn");
-    date_entry_back("DIFFER", 1800);
     sh("echo again >> " + TREE + "/a.txt");
     store_job("INCREMENTAL");
     r = run_job("nightly");
@@ -134,6 +126,25 @@ TEST_F(JobRoad, MasterDifferentialAndIncrementalArchiveWhatTheyShould) {
     EXPECT_EQ(sequence_value("VSEQ_NINCREM"), "1");
     EXPECT_EQ(sequence_value("VSEQ_BKP_INCREM1_ARCHID"), label.catalog_id);
     EXPECT_NE(sequence_value("VSEQ_BKP_DIFFER_ARCHID"), "");
+}
+
+// A file's state as a restore must give it back: type, mode, owner, size,
+// modification time and content (a directory: its mode; a symbolic link:
+// its target), one line per name below root.
+std::map<std::string, std::string> tree_state(const std::string& root) {
+    const run_result r = sh("cd '" + root + "' && find . -mindepth 1 -printf '%P ' -exec sh -c " + R"sh('
+        if [ -L "$1" ]; then echo "l $(readlink "$1")"
+        elif [ -d "$1" ]; then echo "d $(stat -c %a "$1")"
+        else echo "$(stat -c "%F %a %u:%g %s %Y" "$1") $(md5sum < "$1")"; fi' sh {} \;)sh");
+    std::map<std::string, std::string> state;
+    for (size_t at = 0; at < r.out.size();) {
+        const size_t end = r.out.find('\n', at);
+        const std::string line = r.out.substr(at, end - at);
+        const size_t blank = line.find(' ');
+        state[line.substr(0, blank)] = line.substr(blank + 1);
+        at = end == std::string::npos ? r.out.size() : end + 1;
+    }
+    return state;
 }
 
 // The reference time of each type is the one its sequence gives for it,
@@ -250,4 +261,43 @@ TEST_F(JobRoad, NamesAreNeverShellText) {
     }
     // A substitution would have run in one of the directories a run works in.
     EXPECT_EQ(sh("find /tmp /usr/lib/vorn /root . -name ran 2>/dev/null; ls /ran 2>/dev/null").out, "");
+}
+
+// A differential holds every name that changed since the master, by its
+// contents or by its status: a file moved or copied in with its old times,
+// a file whose mode changed, the files of a renamed directory, a plain
+// change. Master and differential restored into an empty directory give
+// back the tree as it was at the differential (with the names the rename
+// left behind).
+TEST_F(JobRoad, MasterAndDifferentialRestoreTheTreeAsItWas) {
+    ASSERT_EQ(sh("rm -rf /tmp/away && mkdir /tmp/away && echo moved > /tmp/away/moved.txt && "
+                 "echo copied > /tmp/away/copied.txt && touch -d '" + OLD_TIME + "' /tmp/away/*.txt")
+                  .status,
+              0);
+    store_job("MASTER");
+    next_minute();
+    run_result r = run_job("nightly");
+    ASSERT_EQ(r.status, 0) << r.out;
+    change_medium("/tmp/master.vorn");
+
+    ASSERT_EQ(sh("cd " + TREE + " && mv /tmp/away/moved.txt docs/moved.txt && cp -p /tmp/away/copied.txt copied.txt"
+                 " && chmod 604 docs/numbers.txt && mv docs/deep docs/renamed && echo again >> a.txt")
+                  .status,
+              0);
+    store_job("DIFFERENTIAL");
+    r = run_job("nightly");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("Backup Type [Status]   = Differ [PASSED!]"), std::string::npos) << r.out;
+
+    ASSERT_EQ(sh("rm -rf /tmp/restored && mkdir /tmp/restored").status, 0);
+    for (const std::string& archive : {std::string("/tmp/master.vorn"), DRIVE}) {
+        r = sh("cd /tmp/restored && " + VORN + " xf " + archive + " ./tree");
+        ASSERT_EQ(r.status, 0) << archive << "\n" << r.out << r.err;
+    }
+    const std::map<std::string, std::string> source = tree_state(TREE);
+    std::map<std::string, std::string> restored = tree_state("/tmp/restored/tree");
+    EXPECT_EQ(restored.count("docs/renamed/data.bin"), 1u);
+    for (const auto& [name, state] : source) EXPECT_EQ(restored[name], state) << name;
+    for (const char* left : {"docs/deep", "docs/deep/data.bin"}) EXPECT_EQ(restored.erase(left), 1u) << left;
+    EXPECT_EQ(restored.size(), source.size());
 }

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <fstream>
@@ -161,6 +162,26 @@ std::string next_minutes(int count)
     for (int ahead = 1; ahead <= count; ++ahead)
         minutes += (ahead > 1 ? "," : "") + std::to_string((local.tm_min + ahead) % 60);
     return minutes;
+}
+
+time_t wait_for_next_period(int period)
+{
+    const time_t start = time(nullptr);
+    const time_t next = start - start % period + period;
+    struct timespec began {};
+    clock_gettime(CLOCK_MONOTONIC, &began);
+    for (;;) {
+        const time_t now = time(nullptr);
+        if (now >= next) return now;
+        struct timespec running {};
+        clock_gettime(CLOCK_MONOTONIC, &running);
+        if (running.tv_sec - began.tv_sec > 2 * period) {
+            fprintf(stderr, "wait_for_next_period: the clock stands still\n");
+            exit(1);
+        }
+        struct timespec pause = {0, 20 * 1000 * 1000};
+        nanosleep(&pause, nullptr);
+    }
 }
 
 pid_t start_cron()

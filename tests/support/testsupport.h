@@ -42,6 +42,13 @@ std::string make_temp_dir();
 // a crontab line with it is due soon, whichever minute cron reads it in.
 std::string next_minutes(int count);
 
+// Waits until the clock reads a later second (period 1) or minute (period
+// 60) than now, so that what a test did before lies in an earlier period
+// than what it does after: times a backup selects by are given in seconds
+// or in minutes. Returns the clock's time then; a clock that does not move
+// within twice the period ends the test program.
+time_t wait_for_next_period(int period);
+
 // Starts the sandbox's cron daemon in the foreground: its pid (the test
 // ends it with SIGTERM), or -1 when it cannot be forked.
 pid_t start_cron();
