@@ -103,11 +103,12 @@ int run_job(nightly_state& state)
     int new_type = start_type;
     bool promoted = false;
     bool overwrite = false;
+    std::string reason;
     for (;;) {
         vorn_summary* summary = state.job->get_summary();
         summary->set_title(TITLE);
         if (promoted) {
-            summary->set_promotion(start_type, new_type);
+            summary->set_promotion(start_type, new_type, reason);
             if (overwrite)
                 summary->add_notice(vorn_summary::NOTICE_OVERWRITE_PROMOTION);
         }
@@ -125,6 +126,8 @@ int run_job(nightly_state& state)
         if (state.display_mode != DISPLAY_NONE)
             printf("%s\n", text.c_str());
         overwrite = overwrite || by_overwrite;
+        if (!state.job->get_promotion_reason().empty())
+            reason = state.job->get_promotion_reason();
         promoted = true;
         vjob* next = state.scheduled_job->get_job_of_type(new_type);
         if (next == nullptr) {

@@ -131,6 +131,10 @@ public:
     int get_volume_count() const { return volume_count_; }
     // 1 with the type (and the overwrite flag) when a promotion is asked for.
     int get_promotion(int* type_out, int* overwrite_out) const;
+    // Why the promotion is asked when the reason is not a missing base or a
+    // medium to overwrite (a damaged sequence date): a summary line for the
+    // promoted run, or "".
+    const std::string& get_promotion_reason() const { return promotion_reason_; }
     // Ejects the media of both slots.
     void em();
 
@@ -411,6 +415,7 @@ protected:
     archive_label first_label_;
     std::string catalog_prefix_;
     int promotion_type_ = -1, promotion_overwrite_ = 0;
+    std::string promotion_reason_;
     int first_volume_ = 0;
     std::string pending_message_;
     int multiple_datasets_ = 0;

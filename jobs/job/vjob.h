@@ -120,11 +120,15 @@ public:
     bool get_promotion(int* type_out) const;
     // 1 when that promotion comes from a refused overwrite of the medium.
     int get_promotion_overwrite() const { return promotion_overwrite_; }
-    void set_promotion(int type, int overwrite)
+    void set_promotion(int type, int overwrite, const std::string& reason = "")
     {
         promotion_type_ = type;
         promotion_overwrite_ = overwrite;
+        promotion_reason_ = reason;
     }
+    // A summary line that says why, for the promoted run's summary ("" when
+    // the promotion's type tells it all).
+    const std::string& get_promotion_reason() const { return promotion_reason_; }
     const archive_label& get_label() const { return label_; }
     void set_label(const archive_label& label) { label_ = label; }
     int has_secondary() const { return has_secondary_; }
@@ -184,6 +188,7 @@ private:
     archive_label label_;
     int promotion_type_ = -1;
     int promotion_overwrite_ = 0;
+    std::string promotion_reason_;
     FILE* console_ = nullptr;
     int operation_flag_ = 0;
     int has_secondary_ = 0;

@@ -118,7 +118,7 @@ int vjob::do_backup(op_callback callback)
     const int status = operation->perform(callback);
     int type = -1, overwrite = 0;
     if (operation->get_promotion(&type, &overwrite) != 0)
-        set_promotion(type, overwrite);
+        set_promotion(type, overwrite, operation->get_promotion_reason());
     else
         promotion_type_ = -1;
     set_value(KEY_EXPECT_VOLS, std::to_string(operation->get_volume_count()).c_str());

@@ -1,6 +1,7 @@
 // Backups and their media: validating a medium before it is overwritten,
 // the promotion rules, forgetting the archives of accepted media and the
 // new medium label.
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -27,6 +28,9 @@ using namespace opclass_text;
 namespace {
 
 std::string cut(const std::string& text, size_t width) { return text.substr(0, width); }
+
+// The longest part of a damaged sequence date the summary shows.
+constexpr size_t DAMAGED_TEXT_MAX = 40;
 
 // The catalog name of a label names a file directly in the catalog
 // directory: nothing that could lead elsewhere.
@@ -98,6 +102,17 @@ int archop_bkp::validate_medium(int slot) {
 int archop_bkp::check_promotion() {
     if (sequence_ == nullptr || backup_mode_ == MODE_INITIALIZE) return 0;
     const int type = backup_type();
+    std::string damaged_key, damaged_text;
+    if (sequence_->base_date_damaged(type, &damaged_key, &damaged_text) != 0) {
+        // The stored text is outside input: shown printable and short.
+        std::string shown;
+        for (char c : damaged_text.substr(0, DAMAGED_TEXT_MAX))
+            shown += isprint(static_cast<unsigned char>(c)) ? c : '?';
+        const std::string text = format_text(DAMAGED_BASE_DATE, damaged_key.c_str(), shown.c_str());
+        the_logger.log(5, "%s", text.c_str());
+        if (summary_ != nullptr) summary_->add_detail("%s", text.c_str());
+        promotion_reason_ = text;
+    }
     int base = type;
     int needed = type;
     if (sequence_->needed_type(type, old_labels_, 0, &needed) != 0) base = needed;

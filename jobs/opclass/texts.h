@@ -31,6 +31,7 @@ inline constexpr char WRONG_VOLUME[] = "Wrong Volume Label Found";
 
 // Promotion.
 inline constexpr char MUST_PROMOTE[] = "%s Backup Must Be Promoted To %s";
+inline constexpr char DAMAGED_BASE_DATE[] = "Sequence Date %s='%s' Is Damaged (Not A Past Time)";
 inline constexpr char WOULD_INVALIDATE[] = "Overwriting Media Would Invalidate Current Backup";
 
 // Accepting media.

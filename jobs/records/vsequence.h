@@ -79,7 +79,8 @@ public:
     // Whether a backup of type may run when the media about to be
     // overwritten hold the archives of labels: 0 when it may; 1 with the
     // type it must be promoted to in type_out when a base it needs is
-    // missing or would be overwritten.
+    // missing, would be overwritten, or has a damaged date
+    // (base_date_damaged(); the type below, down to a master).
     int needed_type(int type, const archive_label* labels, int count, int* type_out);
     // The type a backup of type really is: a master without a master entry,
     // a differential without a differential entry.
@@ -101,6 +102,13 @@ public:
     // exists with effective_type() first.
     time_t get_diff_time();
     time_t get_incr_time();
+    // The base a backup of type selects its files by (1: the master; 2: the
+    // last incremental, else the differential) exists but its date is no
+    // plausible past time: not a decimal count of seconds, 0, or later than
+    // now. Such a since-time would select too little, so needed_type()
+    // promotes such a backup. 1 with the base's date key and its stored text
+    // (where asked), else 0.
+    int base_date_damaged(int type, std::string* key_out = nullptr, std::string* text_out = nullptr);
 
     // --- Entries ---
 
@@ -126,6 +134,9 @@ public:
     int replace_machine_refs(const char* old_machine, const char* new_machine) override;
 
 private:
+    // needed_type() for a base whose date is damaged: 1 with the type below
+    // type whose own base is sound (a master at the end) in type_out, else 0.
+    int promotion_for_damaged_date(int type, int* type_out);
     // The numbers 1..VSEQ_NINCREM whose incremental entry exists, ascending.
     std::vector<int> recorded_incrementals();
     std::string entry_text(const char* level, int n);

@@ -1,6 +1,8 @@
 // The backup history of a sequence: recording and forgetting archives, the
 // type a backup must be promoted to, titles, dependencies and base times.
 #include <algorithm>
+#include <ctime>
+#include <string>
 
 #include "base/base.h"
 #include "records/vsequence.h"
@@ -13,6 +15,16 @@ bool on_labels(const std::string& id, const archive_label* labels, int count)
         if (labels[i].catalog_id == id)
             return true;
     return false;
+}
+
+// A recorded date is a count of seconds written by set_entry: decimal
+// digits only, above 0 and not later than now.
+bool plausible_past_time(const std::string& text)
+{
+    if (text.empty() || text.size() > 18 || text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    const long long when = std::stoll(text);
+    return when > 0 && when <= static_cast<long long>(time(nullptr));
 }
 
 const char* ordinal_suffix(int n)
@@ -83,7 +95,7 @@ int vsequence::needed_type(int type, const archive_label* labels, int count, int
         return 1;
     }
     if (type == BACKUP_DIFFERENTIAL)
-        return 0;
+        return promotion_for_damaged_date(type, type_out);
     if (get_entry(LEVEL_DIFFER, &id, nullptr) != 0 || on_labels(id, labels, count)) {
         *type_out = BACKUP_DIFFERENTIAL;
         return 1;
@@ -93,13 +105,24 @@ int vsequence::needed_type(int type, const archive_label* labels, int count, int
     const int last = get_nincrem();
     for (int n = 1; n <= last; ++n) {
         if (get_entry(LEVEL_INCREM, &id, nullptr, n) != 0)
-            return 0;
+            break;
         if (on_labels(id, labels, count)) {
             *type_out = BACKUP_INCREMENTAL;
             return 1;
         }
     }
-    return 0;
+    return promotion_for_damaged_date(type, type_out);
+}
+
+int vsequence::promotion_for_damaged_date(int type, int* type_out)
+{
+    if (base_date_damaged(type) == 0)
+        return 0;
+    int below = type - 1;
+    while (below > BACKUP_MASTER && base_date_damaged(below) != 0)
+        --below;
+    *type_out = below;
+    return 1;
 }
 
 int vsequence::effective_type(int type)
@@ -175,4 +198,30 @@ time_t vsequence::get_incr_time()
     if (get_entry(LEVEL_DIFFER, nullptr, &date) != 0)
         ixerr("vsequence::get_incr_time()", "undefined");
     return date;
+}
+
+int vsequence::base_date_damaged(int type, std::string* key_out, std::string* text_out)
+{
+    std::string key;
+    if (type == BACKUP_DIFFERENTIAL) {
+        if (get_entry(LEVEL_MASTER, nullptr, nullptr) == 0)
+            key = vsequence_date_key(LEVEL_MASTER, 0);
+    } else if (type == BACKUP_INCREMENTAL) {
+        const int last = get_nincrem();
+        if (last > 0 && get_entry(LEVEL_INCREM, nullptr, nullptr, last) == 0)
+            key = vsequence_date_key(LEVEL_INCREM, last);
+        else if (get_entry(LEVEL_DIFFER, nullptr, nullptr) == 0)
+            key = vsequence_date_key(LEVEL_DIFFER, 0);
+    }
+    if (key.empty())
+        return 0;
+    const char* value = get_value(key.c_str());
+    const std::string text = value != nullptr ? value : "";
+    if (plausible_past_time(text))
+        return 0;
+    if (key_out != nullptr)
+        *key_out = key;
+    if (text_out != nullptr)
+        *text_out = text;
+    return 1;
 }

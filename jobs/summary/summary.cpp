@@ -84,6 +84,11 @@ void vorn_summary::next_entry()
         ++current_;
         entries_[current_] = entry();
         entries_[current_].status = -1;
+        // The reason of a promotion opens the details of the promoted run.
+        if (!promotion_reason_.empty()) {
+            entries_[current_].details = promotion_reason_ + "\n";
+            promotion_reason_.clear();
+        }
     }
 }
 
@@ -184,11 +189,12 @@ bool vorn_summary::has_notice(int code) const
     return std::find(notices_, notices_ + notice_count_, code) != notices_ + notice_count_;
 }
 
-void vorn_summary::set_promotion(int from_type, int to_type)
+void vorn_summary::set_promotion(int from_type, int to_type, const std::string& reason)
 {
     promoted_ = true;
     promoted_from_ = from_type;
     promoted_to_ = to_type;
+    promotion_reason_ = reason;
 }
 
 void vorn_summary::set_machine(const char* text)

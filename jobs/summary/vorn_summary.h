@@ -107,7 +107,9 @@ public:
     // Notices beyond NOTICES_MAX are dropped.
     void add_notice(int code);
     bool has_notice(int code) const;
-    void set_promotion(int from_type, int to_type);
+    // reason, when not empty, opens the details of the next entry (the
+    // promoted run's).
+    void set_promotion(int from_type, int to_type, const std::string& reason = "");
     void set_machine(const char* text);
     // The job, sequence and domain block: names "machine:name" and
     // descriptions, and the pager id from VJOB_PAGER_ID. (set_job is
@@ -176,6 +178,7 @@ private:
     bool pager_mode_ = false;
     bool promoted_ = false;
     int promoted_from_ = 0, promoted_to_ = 0;
+    std::string promotion_reason_;
     int notices_[NOTICES_MAX] = {};
     int notice_count_ = 0;
     int hdr_counter_ = 1, val_counter_ = 1, line_counter_ = 1;

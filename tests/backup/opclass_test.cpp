@@ -21,8 +21,12 @@ namespace {
 // A sequence in memory with entries of the levels given (archive ids N1 for
 // the master, N2 for the differential, N3 for the first incremental).
 void fill_sequence(vsequence& s, bool master, bool differential, bool incremental) {
-    const archive_label m = label_of(LABEL_MASTER, "N1"), d = label_of(LABEL_DIFFERENTIAL, "N2"),
-                        i = label_of(LABEL_INCREMENTAL, "N3");
+    archive_label m = label_of(LABEL_MASTER, "N1"), d = label_of(LABEL_DIFFERENTIAL, "N2"),
+                  i = label_of(LABEL_INCREMENTAL, "N3");
+    // Dates in the past, as the backups recorded them.
+    m.date = 1500000000;
+    d.date = 1600000000;
+    i.date = 1650000000;
     if (master) s.set_entry("MASTER", &m);
     if (differential) s.set_entry("DIFFER", &d);
     if (incremental) s.set_entry("INCREM", &i, -1);

@@ -196,6 +196,63 @@ TEST_F(JobRoad, EachTypeTakesItsReferenceTimeFromItsSequence) {
     }
 }
 
+// A date in the sequence that is no plausible past time would select too
+// little: the summary names it and the backup is promoted to the type below
+// whose base is sound (a master when the master's date is damaged); the job
+// runner's rules then run that type, with the sound base's date.
+TEST_F(JobRoad, ADamagedSequenceDatePromotesTheBackup) {
+    const time_t master = 1500000000;
+    const std::string tomorrow = std::to_string(time(nullptr) + 86400);
+    struct damaged_case {
+        const char* name;
+        const char* type;
+        std::string master_date, differential_date;
+        const char* damaged_key;
+        std::string damaged_text;
+        const char* promotion;  // "Automatically Promoting ..." text
+        time_t reference;       // 0: no date word (a master)
+    } cases[] = {
+        {"a master date beyond every clock", "DIFFERENTIAL", "99999999999999999999", "", "VSEQ_BKP_MASTER_DATE",
+         "99999999999999999999", "Differential To Master", 0},
+        {"a master date tomorrow", "DIFFERENTIAL", tomorrow, "", "VSEQ_BKP_MASTER_DATE", tomorrow,
+         "Differential To Master", 0},
+        {"a master date that is no number", "DIFFERENTIAL", "12x", "", "VSEQ_BKP_MASTER_DATE", "12x",
+         "Differential To Master", 0},
+        {"an empty master date", "DIFFERENTIAL", "", "", "VSEQ_BKP_MASTER_DATE", "", "Differential To Master", 0},
+        {"a differential date tomorrow", "INCREMENTAL", std::to_string(master), tomorrow, "VSEQ_BKP_DIFFER_DATE",
+         tomorrow, "Incremental To Differential", master},
+        {"both dates damaged", "INCREMENTAL", "0", "-5", "VSEQ_BKP_DIFFER_DATE", "-5", "Incremental To Master", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> entries{"VSEQ_VDOMAIN=vdomain/site", "VSEQ_BKP_MASTER_ARCHID=N1",
+                                         "VSEQ_BKP_MASTER_DATE=" + c.master_date};
+        if (std::string(c.type) == "INCREMENTAL") {
+            entries.push_back("VSEQ_BKP_DIFFER_ARCHID=N2");
+            entries.push_back("VSEQ_BKP_DIFFER_DATE=" + c.differential_date);
+        }
+        store_job(c.type);
+        store_record("vsequence/daily", entries);
+        sh("rm -f " + DRIVE);
+        const run_result r = run_job("nightly", {"-q"}, {"VORN_DEBUG=4"});
+        EXPECT_EQ(r.status, 0) << r.out;
+        EXPECT_NE(r.out.find("Sequence Date " + std::string(c.damaged_key) + "='" + c.damaged_text +
+                             "' Is Damaged (Not A Past Time)"),
+                  std::string::npos)
+            << r.out;
+        EXPECT_NE(r.out.find(std::string("Automatically Promoting ") + c.promotion), std::string::npos) << r.out;
+        const std::vector<std::string> lines = commands(r.err);
+        ASSERT_EQ(lines.size(), 1u) << r.err;
+        if (c.reference == 0)
+            EXPECT_EQ(lines[0].find("-zDATE="), std::string::npos) << lines[0];
+        else
+            EXPECT_NE(lines[0].find(" " + date_word(c.reference) + " "), std::string::npos) << lines[0];
+        archive_label label;
+        ASSERT_TRUE(first_label(DRIVE, label));
+        EXPECT_EQ(label.kind, c.reference == 0 ? LABEL_MASTER : LABEL_DIFFERENTIAL);
+    }
+}
+
 // An incremental on a sequence without master asks for a master before the
 // archiver runs: no archive, no reference time, nothing recorded; followed
 // by the job runner's rules, the master then runs.

@@ -86,9 +86,10 @@ int main(int argc, char** argv) {
                         : from != nullptr && strcmp(from, "INCREMENTAL") == 0 ? BACKUP_INCREMENTAL
                                                                               : BACKUP_MASTER;
         printf("Automatically Promoting %s To %s\n", backup_type_name(from_type), backup_type_name(promoted));
+        const std::string reason = job->get_promotion_reason();
         job->new_summary();
         job->get_summary()->set_title("Unattended Backup");
-        job->get_summary()->set_promotion(from_type, promoted);
+        job->get_summary()->set_promotion(from_type, promoted, reason);
         job->set_value(vjob::KEY_BACKUP, type_word(promoted));
         result = job->run(print_progress);
     }
