@@ -52,20 +52,24 @@ int archutil::cache_state(op_error& error) {
     const bool cannot_open = (same_nodes || info_.is_cd) && retcode && *retcode == 23;
     if (cannot_open) f.fail(CANNOT_OPEN);
 
+    // A drive without a medium cannot tell its settings: the medium check
+    // that follows names the missing medium instead.
+    const std::optional<long> medium = reply_number(runner, "VT_MEDIA");
+    const bool settings_told = !medium || *medium != 0;
     if (std::optional<long> v = reply_number(runner, "VT_BLOCKSIZE")) {
         cur_block_ = last_block_ = *v;
-    } else {
+    } else if (settings_told) {
         f.fail(READ_BLOCKSIZE_FAILED);
     }
     if (std::optional<long> v = reply_number(runner, "VT_COMPRESSION")) {
         cur_comp_ = *v < 0 ? 0 : *v;
-    } else {
+    } else if (settings_told) {
         f.fail(READ_COMPRESSION_FAILED);
     }
     if (want_part_ != -1) {
         if (std::optional<long> v = reply_number(runner, "VT_CPART"))
             cur_part_ = *v;
-        else
+        else if (settings_told)
             f.fail(READ_PARTITION_FAILED);
     }
     if (auto v = reply_number(runner, "VT_CAPT0")) capacity_ = *v;

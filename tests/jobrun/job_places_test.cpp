@@ -163,3 +163,22 @@ TEST_F(JobPlaces, ARecorderThatFailsIsNamedInTheSummary) {
         EXPECT_EQ(leftovers("nightly"), "");
     }
 }
+
+// The drive was unloaded (vorn.tape -U): the medium check finds it empty
+// and fails with its reason before the archiver is started.
+TEST_F(JobPlaces, AnEmptyDriveFailsTheMediumCheck) {
+    vtape::virtual_tape tape;
+    devtest::register_resource("tape", "t0", {"-dnode", tape.device(), "-nrnode", tape.norewind_device()});
+    ASSERT_EQ(run({"/usr/lib/vorn/bin/vorn.tape", "-U", tape.device()}).status, 0);
+    store_job_record("nightly", {"VJOB_BACKUP=MASTER", "VJOB_RESOURCE1=tape!t0"});
+    const run_result r = run_job("nightly");
+    EXPECT_NE(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("Backup Type [Status]   = Master [FAILED"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("No Medium Detected"), std::string::npos) << r.out;
+    const std::string log = read_file("/usr/lib/vorn/lists/LogFile");
+    EXPECT_NE(log.find("Medium Check Failed -- No Medium Detected"), std::string::npos) << log;
+    for (const char* never : {"Medium Check Succesful", "Medium Validated Successfully", "Starting VORN"})
+        EXPECT_EQ(log.find(never), std::string::npos) << never << "\n" << log;
+    EXPECT_EQ(sequence_value("VSEQ_BKP_MASTER_ARCHID"), "");
+    EXPECT_EQ(leftovers("nightly"), "");
+}
