@@ -661,13 +661,19 @@ TEST_F(Create, NeverSplitStartsAMemberThatDoesNotFitOnTheNextVolume) {
     EXPECT_EQ(second.members[0].data, vorntest::read_file("f2"));
 }
 
+// Waits (with a generous guard) until the run's listing in "out" names the
+// file "huge".
+const std::string UNTIL_ARCHIVING_HUGE =
+    "i=0; until grep -q 'a huge' out || [ $i -gt 1200 ]; do i=$((i+1)); sleep 0.1; done; ";
+
 TEST_F(Create, TerminateSignalInTheBackgroundEndsThroughTheSummary) {
-    // A large sparse file keeps the run busy; the signal arrives meanwhile
-    // and is acted on between two records.
+    // A large sparse file keeps the run busy; the signal arrives once it
+    // archives the file and is acted on between two records.
     vorntest::write_file("huge", "");
     ASSERT_EQ(truncate("huge", 64LL << 30), 0);
     run_result r = vorntest::sh("cd " + dir + " && { " + archive_test::vorn_path +
-                                " cvf /dev/null -zBG huge & pid=$!; sleep 0.5; kill -TERM $pid; wait $pid; echo \"exit=$?\"; }");
+                                " cvf /dev/null -zBG huge >out 2>&1 & pid=$!; " + UNTIL_ARCHIVING_HUGE +
+                                "kill -TERM $pid; wait $pid; s=$?; cat out; echo \"exit=$s\"; }");
     EXPECT_NE(r.out.find("\nvorn: Program terminated with signal 15\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("==========> Vornsafe Backup Summary <=========="), std::string::npos);
     EXPECT_NE(r.out.find("exit=143\n"), std::string::npos) << r.out;
@@ -690,8 +696,7 @@ TEST_F(Create, MasterBackupEndedBySignalLeavesTheStampAlone) {
 
     // The signal arrives while the second name is being archived.
     run_result r = vorntest::sh("cd " + dir + " && { " + archive_test::vorn_path +
-                                " cvMf /dev/null -zBG small huge >out 2>&1 & pid=$!; "
-                                "while ! grep -q 'a huge' out; do sleep 0.1; done; "
+                                " cvMf /dev/null -zBG small huge >out 2>&1 & pid=$!; " + UNTIL_ARCHIVING_HUGE +
                                 "kill -TERM $pid; wait $pid; echo \"exit=$?\"; }");
     EXPECT_NE(r.out.find("exit=143\n"), std::string::npos) << r.out << vorntest::read_file("out");
     ASSERT_EQ(stat("etc/Master_backup", &st), 0);

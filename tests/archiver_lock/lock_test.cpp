@@ -20,9 +20,25 @@ using archive_test::vorn;
 
 namespace {
 
+// Whether /proc/locks shows a process waiting for a lock on the file of
+// that inode (a line "N: -> POSIX ... MAJ:MIN:INODE ...").
+bool someone_waits_for(ino_t inode) {
+    const std::string locks = vorntest::read_file("/proc/locks");
+    const std::string of_file = ":" + std::to_string(inode) + " ";
+    for (std::string::size_type at = 0; at < locks.size();) {
+        std::string::size_type end = locks.find('\n', at);
+        if (end == std::string::npos) end = locks.size();
+        const std::string line = locks.substr(at, end - at);
+        if (line.find(" -> ") != std::string::npos && line.find(of_file) != std::string::npos) return true;
+        at = end + 1;
+    }
+    return false;
+}
+
 // A child process holding a write lock on the whole file. With a release
-// text it writes that text into the file after a pause and only then lets
-// the lock go; otherwise it holds the lock until it is ended.
+// text it writes that text into the file once another process waits for the
+// lock (however long that one takes to come) and only then lets the lock go;
+// otherwise it holds the lock until it is ended.
 class lock_holder {
 public:
     explicit lock_holder(const std::string& path, const std::string& release_text = "") {
@@ -41,7 +57,9 @@ public:
                 pause();
                 _exit(0);
             }
-            sleep(2);
+            struct stat st {};
+            fstat(fd, &st);
+            for (int tenth = 0; tenth < 2400 && !someone_waits_for(st.st_ino); ++tenth) usleep(100000);
             if (ftruncate(fd, 0) != 0 ||
                 pwrite(fd, release_text.data(), release_text.size(), 0) != static_cast<ssize_t>(release_text.size()))
                 _exit(1);

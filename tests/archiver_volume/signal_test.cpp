@@ -30,6 +30,8 @@ const std::string helpers =
     "[ -n \"$c\" ] && [ $(( 0x$c & $2 )) -ne 0 ]; }\n"
     "wait_for() { i=0; until eval \"$1\"; do i=$((i+1)); [ $i -gt 1200 ] && return 1; sleep 0.05; done; }\n"
     "wait_caught() { wait_for \"caught $1 $2\"; }\n"
+    // The process sleeps in a write to a pipe nobody drains.
+    "wait_blocked_writing() { wait_for \"grep -q pipe_write /proc/$1/wchan\"; }\n"
     "ended() { s=$(cut -d' ' -f3 /proc/$1/stat 2>/dev/null); [ -z \"$s\" ] || [ \"$s\" = Z ]; }\n"
     "ends() { i=0; until ended $1; do i=$((i+1)); if [ $i -gt 600 ]; then kill -KILL $1; break; fi; "
     "sleep 0.1; done; wait $1; echo \"exit=$?\"; }\n"
@@ -81,14 +83,14 @@ TEST_F(BlockedCall, SignalEndsTheWait) {
         // record taken.
         {"writing a full pipe",
          "$V cvf - -zBG big >p 2>out 3>&- & pid=$!\n"
-         "wait_caught $pid " + term + "; sleep 0.5\nkill -TERM $pid\n",
+         "wait_caught $pid " + term + "; wait_blocked_writing $pid\nkill -TERM $pid\n",
          "143"},
     };
     for (const stopped_wait& c : cases) {
         SCOPED_TRACE(c.label);
         must("rm -f out switch p && mkfifo p");
         run_result r = script("exec 3<>p\n" + c.body + "ends $pid\n"
-                              "sleep 0.2; pgrep -x sleep >/dev/null && echo 'left running' && pkill -x sleep\n");
+                              "wait_for '! pgrep -x sleep >/dev/null' || { echo 'left running'; pkill -x sleep; }\n");
         std::string out = vorntest::read_file("out");
         EXPECT_NE(r.out.find(std::string("exit=") + c.status + "\n"), std::string::npos) << r.out << out;
         EXPECT_EQ(r.out.find("left running"), std::string::npos) << r.out;
@@ -106,7 +108,7 @@ TEST_F(BlockedCall, WriteToAPipeResumedFromTheMenuGivesTheWholeArchive) {
     run_result r = script(
         "mkfifo p; exec 3<>p\n"
         "printf '3\\n' | env --default-signal=INT $V cf - big >p 2>out 3>&- & pid=$!\n"
-        "wait_caught $pid " + std::string(sigint_mask) + "; sleep 0.5\n"
+        "wait_caught $pid " + std::string(sigint_mask) + "; wait_blocked_writing $pid\n"
         "kill -INT $pid\n"
         "wait_for 'grep -q \"Enter Selection\" out'\n"
         "cat <p >copy.tar 3>&- & c=$!; exec 3>&-\n"

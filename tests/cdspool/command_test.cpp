@@ -183,7 +183,7 @@ TEST_F(SpoolCommand, ReadingSide) {
     ASSERT_EQ(a.status, 0);
     EXPECT_EQ(sh("pgrep -x vorn.cdspool").status, 0);  // waiting in its open
     EXPECT_EQ(spool("-R " + p).status, 0);
-    EXPECT_EQ(sh("for i in $(seq 100); do pgrep -x vorn.cdspool >/dev/null || exit 0; sleep 0.1; done; exit 1")
+    EXPECT_EQ(sh("for i in $(seq 600); do pgrep -x vorn.cdspool >/dev/null || exit 0; sleep 0.1; done; exit 1")
                   .status,
               0);
 

@@ -223,7 +223,7 @@ TEST_F(FullScreenChain, AWholeInstallationFromWelcomeToClosingPage)
     EXPECT_NE(tab.find(":schent/simple_job"), std::string::npos) << tab;
     EXPECT_NE(tab.find("30\t22\t*\t*\t1-5\t"), std::string::npos) << tab;
     // The virtual-file finder ran in the background and told root.
-    EXPECT_TRUE(tmux.wait_for("[exit 0]", 1));
+    EXPECT_TRUE(tmux.wait_for("[exit 0]"));
     bool logged = false;
     for (int i = 0; i < 600 && !logged; ++i, usleep(100000))
         logged = vorntest::read_file("/usr/lib/vorn/config/vorn.vfind.log").find("vorn.vfind: started") !=

@@ -93,9 +93,13 @@ TEST(LocalCommand, SkippingTheGroupReturnsWhenTheShellHasEnded)
 {
     const std::string dir = make_temp_dir();
     unicmd cmd;
-    ASSERT_EQ(cmd.run(nullptr, "(sleep 3; touch " + dir + "/done) >/dev/null 2>&1 &"), 0);
+    // The child goes on only when told, however long the wait takes.
+    ASSERT_EQ(cmd.run(nullptr, "(until [ -e " + dir + "/go ]; do sleep 0.05; done; touch " + dir +
+                                   "/done) >/dev/null 2>&1 &"),
+              0);
     EXPECT_EQ(cmd.wait(0, true), 0);
     EXPECT_FALSE(exists(dir + "/done"));
+    write_file(dir + "/go", "");
 }
 
 TEST(LocalCommand, ChildHoldingTheOutputHoldsUpEvenASkippingWait)

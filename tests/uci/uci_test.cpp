@@ -274,7 +274,7 @@ TEST(UciPipes, ReaderWaitsForAByte)
     ASSERT_EQ(uci({"-cpipe", p}).status, 0);
     run_result reader;
     std::thread t([&] { reader = uci({"-rpipe", p}); });
-    sleep(1);
+    // The open for writing waits for the reader's open.
     sh(": > " + p);
     EXPECT_EQ(uci({"-wpipe", p, "S"}).status, 0);
     t.join();

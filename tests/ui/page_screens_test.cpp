@@ -76,11 +76,12 @@ protected:
         }
         return icanon && echo;
     }
-    // The settled screen, also written below VORN_GOLDEN_OUT when that is
-    // set (to look at a changed screen).
+    // The screen once it is the golden one (or the last one seen), also
+    // written below VORN_GOLDEN_OUT when that is set (to look at a changed
+    // screen).
     std::string settled(uitest::tmux_session& tmux, const std::string& name)
     {
-        const std::string screen = tmux.settled_screen();
+        const std::string screen = tmux.screen_once(uitest::read_golden(GOLDEN, name));
         if (const char* out = getenv("VORN_GOLDEN_OUT"))
             vorntest::write_file(std::string(out) + "/" + name, screen);
         return screen;

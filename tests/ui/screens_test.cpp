@@ -48,12 +48,14 @@ TEST_F(ScreensTest, StartAndKeys)
 {
     uitest::tmux_session tmux(command());
     ASSERT_TRUE(tmux.wait_for(TITLE)) << tmux.screen();
-    EXPECT_EQ(tmux.settled_screen(), uitest::read_golden(GOLDEN, "widget_demo_start.screen"));
+    const std::string start = uitest::read_golden(GOLDEN, "widget_demo_start.screen");
+    EXPECT_EQ(tmux.screen_once(start), start);
 
     tmux.send_text("xy");
     tmux.send_keys({"Tab", "Space", "Tab", "Tab", "Space", "Tab", "Tab", "Down", "Down", "C-j"});
     ASSERT_TRUE(tmux.wait_for("-> Sixty")) << tmux.screen();
-    EXPECT_EQ(tmux.settled_screen(), uitest::read_golden(GOLDEN, "widget_demo_keys.screen"));
+    const std::string after_keys = uitest::read_golden(GOLDEN, "widget_demo_keys.screen");
+    EXPECT_EQ(tmux.screen_once(after_keys), after_keys);
 
     tmux.send_keys({"Tab", "Enter"});
     ASSERT_TRUE(tmux.wait_for("[end]")) << tmux.screen();

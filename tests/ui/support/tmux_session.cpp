@@ -62,16 +62,14 @@ std::string tmux_session::screen() const
     return trimmed(tmux({"capture-pane", "-p", "-t", "test"}));
 }
 
-std::string tmux_session::settled_screen() const
+std::string tmux_session::screen_once(const std::string& expected, int seconds) const
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    std::string last = screen();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     for (;;) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
         std::string now = screen();
-        if (now == last || std::chrono::steady_clock::now() > deadline)
+        if (now == expected || std::chrono::steady_clock::now() > deadline)
             return now;
-        last = now;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
 }
 

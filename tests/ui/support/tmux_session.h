@@ -23,9 +23,10 @@ public:
     // The pane's text: blanks at the ends of lines and empty lines at the
     // end dropped.
     std::string screen() const;
-    // The screen once it stays the same for a moment (at most 30 seconds):
-    // a program that is still drawing has finished its step then.
-    std::string settled_screen() const;
+    // The screen once it is the expected one, or the last one seen when it
+    // has not become that within the seconds: a program still drawing its
+    // step is waited for, however slow the machine.
+    std::string screen_once(const std::string& expected, int seconds = 60) const;
     // Waits until the screen holds the text; false on timeout.
     bool wait_for(const std::string& text, int seconds = 60) const;
     // Waits until the screen no longer holds the text; false on timeout.
