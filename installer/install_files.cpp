@@ -1,5 +1,6 @@
 // Putting the suite's files in place: the previous version, the archive,
 // the bootstrap configuration and the set-up script.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -7,11 +8,15 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/fdio.h"
 #include "base/shellquote.h"
+#include "base/strutil.h"
 #include "bootstrap_config.h"
+#include "dist_archive.h"
 #include "install_ui.h"
 #include "installer.h"
 #include "messages.h"
+#include "staged_tree.h"
 
 namespace {
 
@@ -19,6 +24,8 @@ namespace {
 const std::string TO_TRANSCRIPT = std::string(" >>") + INSTALL_TRANSCRIPT + " 2>&1";
 // A version file beginning so names a release that must be removed first.
 constexpr const char* VERY_OLD_RELEASE = "01.00";
+// Removed from the bin directory by every installation.
+const char* const OLD_PROGRAMS_REMOVED[] = {"/usr/lib/vorn/bin/vorn.tape", "/usr/lib/vorn/bin/vorn.emx"};
 
 bool exists(const char* path)
 {
@@ -61,6 +68,17 @@ std::optional<std::string> installed_version()
     return version;
 }
 
+// A line of the installer's own in the transcript, where the failure
+// page sends the user.
+void append_to_transcript(const std::string& line)
+{
+    const int fd = open(INSTALL_TRANSCRIPT, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW, 0644);
+    if (fd < 0)
+        return;
+    write_all(fd, line.data(), line.size());
+    close(fd);
+}
+
 int installation_failed(install_state& state, int status)
 {
     if (state.is_terse())
@@ -70,6 +88,16 @@ int installation_failed(install_state& state, int status)
     state.abort = 1;
     fprintf(stderr, msg::FAILED_EXIT_CODE, status);
     return 1;
+}
+
+// The distribution could not be put in place: why goes to standard error
+// and into the transcript.
+int not_placed(install_state& state, const char* format, const std::string& why)
+{
+    const std::string line = format_text(format, why.c_str());
+    fputs(line.c_str(), stderr);
+    append_to_transcript(line);
+    return installation_failed(state, 1);
 }
 
 // Runs the removal script of a release too old to upgrade: 0, or its
@@ -123,20 +151,41 @@ int install_files(install_state& state)
         state.ui->show_wait();
     sleep(1);
 
+    if (!state.archive_path)
+        return installation_failed(state, 1);
+    // Nothing installed changes until the whole archive is extracted.
+    std::string why;
+    const std::string archive = absolute_path(*state.archive_path);
+    if (!archive_is_complete(archive, why)) {
+        return not_placed(state, msg::ARCHIVE_DAMAGED_LOG, why);
+    }
+    const std::string staging = staged_tree::make_staging_dir(root, why);
+    if (staging.empty()) {
+        return not_placed(state, msg::STAGING_FAILED_LOG, why);
+    }
+    staged_tree tree(staging, root);
+    const int extracted = run_shell_command("cd " + shell_quote(staging) + " && tar xvf " +
+                                            shell_quote(archive) + TO_TRANSCRIPT);
+    if (extracted != 0) {
+        fprintf(stderr, msg::EXTRACTION_FAILED_LOG, extracted);
+        return installation_failed(state, extracted);
+    }
+    if (!tree.prepare(why)) {
+        return not_placed(state, msg::STAGING_FAILED_LOG, why);
+    }
+
     if (exists(BASE_CFG_FILE)) {
         fputs(msg::BACKING_UP_CFG, stderr);
         const int ignored = system("cp -f /etc/default/vorn.cfg /etc/default/vorn.cfg00 >/dev/null 2>&1");
         (void)ignored;
     }
-    if (!state.archive_path)
-        return installation_failed(state, 1);
-    run_shell_command("rm -f " + shell_quote(under_root("/usr/lib/vorn/bin/vorn.tape")) + " " +
-                      shell_quote(under_root("/usr/lib/vorn/bin/vorn.emx")) + TO_TRANSCRIPT);
-    const int extracted = run_shell_command("cd " + shell_quote(root) + " && tar xvf " +
-                                            shell_quote(absolute_path(*state.archive_path)) + TO_TRANSCRIPT);
-    if (extracted != 0) {
-        fprintf(stderr, msg::EXTRACTION_FAILED_LOG, extracted);
-        return installation_failed(state, extracted);
+    // The previous release's tape utility and its helper do not outlive an
+    // installation: replaced by this release's, or removed when it has none.
+    for (const char* program : OLD_PROGRAMS_REMOVED)
+        if (!tree.holds(program))
+            unlink(under_root(program).c_str());
+    if (tree.commit(why) != 0) {
+        return not_placed(state, msg::STAGING_FAILED_LOG, why);
     }
 
     if (terse)

@@ -145,6 +145,8 @@ const char* const INSTALL_FAILED_TERSE =
     "INSTALLATION FAILED\n\nVornsafe did not install properly.\n/tmp/init.vorn.err contains a transcript.\n";
 const char* const FAILED_EXIT_CODE = "FAILED: exit code is %d\n";
 const char* const EXTRACTION_FAILED_LOG = "tar returned %d\n";
+const char* const ARCHIVE_DAMAGED_LOG = "the distribution archive is damaged, nothing was installed: %s\n";
+const char* const STAGING_FAILED_LOG = "cannot put the distribution in place: %s\n";
 const char* const BOOTSTRAP_FAILED_LOG = "cannot write the bootstrap configuration '%s'\n";
 const char* const RESCUE_IMAGES_REMOVED_PAGE =
     "Vornrescue images have been REMOVED so you are not using old images with a new product.  "

@@ -81,6 +81,8 @@ extern const char* const INSTALL_FAILED_PAGE;
 extern const char* const INSTALL_FAILED_TERSE;
 extern const char* const FAILED_EXIT_CODE;  // status
 extern const char* const EXTRACTION_FAILED_LOG;  // status
+extern const char* const ARCHIVE_DAMAGED_LOG;    // why
+extern const char* const STAGING_FAILED_LOG;     // why
 extern const char* const BOOTSTRAP_FAILED_LOG;   // path
 extern const char* const RESCUE_IMAGES_REMOVED_PAGE;
 extern const char* const MANUAL_LARGE_FILE;

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 
+#include "dist_archive.h"
 #include "installer.h"
 #include "installer_fixture.h"
 #include "testsupport.h"
@@ -131,7 +132,9 @@ TEST_F(InstallFiles, FailuresAreInstallationFailed)
         const char* init_exit;
         const char* status_line;
     } cases[] = {
-        {"damaged archive", "this is not a tar archive\n", nullptr, "FAILED: exit code is 2\n"},
+        {"damaged archive", "this is not a tar archive\n", nullptr,
+         "the distribution archive is damaged, nothing was installed: /tmp/dist.tar: ends at byte 26, before its "
+         "end-of-archive block\nFAILED: exit code is 1\n"},
         {"set-up script fails", "", "3", "FAILED: exit code is 3\n"},
     };
     for (const auto& c : cases) {
@@ -321,6 +324,60 @@ TEST_F(InstallFiles, TerseBinarySet)
         }
         EXPECT_TRUE(exists("/usr/lib/vorn/config/vorn.instopts")) << "a terse run keeps the choice file";
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The completeness check of a distribution archive, on a small archive of
+// a directory, a 5000-byte and a 3000-byte file (headers at 0, 512 and
+// 6144; the data ends at 9728, then the end-of-archive blocks) cut or
+// changed at the places where tar itself takes what is left for an
+// archive.
+TEST(DistributionArchive, IsCompleteOnlyWithEveryMemberAndItsEnd)
+{
+    const std::string dir = vorntest::make_temp_dir();
+    ASSERT_EQ(vorntest::sh("cd " + dir + " && mkdir d && head -c 5000 /dev/zero | tr '\\0' a > d/a && "
+                           "head -c 3000 /dev/zero | tr '\\0' b > d/b && tar cf whole.tar --sort=name d")
+                  .status,
+              0);
+    const std::string whole = vorntest::read_file(dir + "/whole.tar");
+    ASSERT_EQ(whole.substr(512, 3), "d/a");
+    ASSERT_EQ(whole.substr(6144, 3), "d/b");
+    std::string bad_checksum = whole;
+    bad_checksum[6144 + 100] ^= 1;  // a mode bit of d/b's header
+    std::string bad_size = whole;
+    bad_size.replace(6144 + 124, 11, "0000000x670");
+    struct {
+        const char* what;
+        std::string content;
+        bool complete;
+        const char* why;
+    } cases[] = {
+        {"the whole archive", whole, true, ""},
+        {"only the first end block", whole.substr(0, 10240), true, ""},
+        {"empty", "", false, "ends at byte 0, before its end-of-archive block"},
+        {"within the first header", whole.substr(0, 300), false, "ends at byte 300"},
+        {"a partial block after the second header", whole.substr(0, 1024 + 164), false,
+         "the member whose header is at byte 512 is cut short"},
+        {"at the boundary after the first file", whole.substr(0, 6144), false, "ends at byte 6144"},
+        {"inside the last file", whole.substr(0, 8000), false, "the member whose header is at byte 6144 is cut short"},
+        {"no end-of-archive block", whole.substr(0, 9728), false, "ends at byte 9728"},
+        {"a damaged header", bad_checksum, false, "the header at byte 6144 is damaged"},
+        {"a size that is no number", bad_size, false, "the header at byte 6144 is damaged"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = dir + "/case.tar";
+        vorntest::write_file(path, c.content);
+        std::string why;
+        EXPECT_EQ(archive_is_complete(path, why), c.complete) << why;
+        EXPECT_NE(why.find(c.why), std::string::npos) << why;
+    }
+    std::string why;
+    EXPECT_FALSE(archive_is_complete(dir + "/missing.tar", why));
+    EXPECT_NE(why.find("No such file or directory"), std::string::npos) << why;
 }
 
 }  // namespace

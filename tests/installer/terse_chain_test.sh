@@ -110,7 +110,7 @@ head -c 3000 "$work/dist.tar" > "$work/damaged.tar"
 status=$?
 check "damaged archive ends with 1 (got $status)" test "$status" -eq 1
 check "damaged archive: installation failed" has "$work/out3" "INSTALLATION FAILED"
-check "damaged archive: tar's complaint in the transcript" contains /tmp/init.vorn.err "tar:"
+check "damaged archive: the transcript says why" contains /tmp/init.vorn.err "the distribution archive is damaged, nothing was installed"
 check "damaged archive: no marker" test ! -e /usr/lib/vorn/config/.installed
 check "damaged archive: no install info" test ! -e /usr/lib/vorn/tmp/.install_info
 
