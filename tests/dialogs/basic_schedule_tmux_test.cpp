@@ -107,7 +107,8 @@ TEST_F(BasicScheduleInTmux, TheBasicScheduleIsMadeByItsWizardThenChangedToMonday
         ASSERT_TRUE(shows(tmux, "Pick which days"));
         tmux.send_keys({"Enter"});
         ASSERT_TRUE(shows(tmux, "Edit Backup Schedule"));
-        EXPECT_EQ(line_of(tmux.settled_screen(), "Backup Domain:"), get_local_host_name() + ":vdomain/system");
+        EXPECT_TRUE(shows(tmux, get_local_host_name() + ":vdomain/system"));
+        EXPECT_EQ(line_of(tmux.screen(), "Backup Domain:"), get_local_host_name() + ":vdomain/system");
         tmux.send_keys({"Enter"});
         expect_end(tmux, "result=400");
     }

@@ -231,7 +231,7 @@ TEST_F(PageScreensTest, WhatAWindowCoveredShowsAgainWhenItGoes)
         } else {
             // Nothing but the window behind: its frame and its blank inside.
             EXPECT_TRUE(tmux.wait_gone(c.gone)) << c.args << "\n" << tmux.screen();
-            EXPECT_EQ(tmux.settled_screen(), blank_main_window()) << c.args;
+            EXPECT_EQ(tmux.screen_once(blank_main_window()), blank_main_window()) << c.args;
         }
         tmux.send_keys(c.end_keys);
         ASSERT_TRUE(tmux.wait_for("[end]")) << c.args << "\n" << tmux.screen();
@@ -255,7 +255,7 @@ TEST_F(PageScreensTest, AScreenMadeTooSmallSaysSoAndGrownBackIsWholeAgain)
                                                               << small;
     tmux.resize(80, 25);
     ASSERT_TRUE(tmux.wait_gone("are needed")) << tmux.screen();
-    EXPECT_EQ(tmux.settled_screen(), whole);
+    EXPECT_EQ(tmux.screen_once(whole), whole);
     tmux.send_keys({"Enter"});
     ASSERT_TRUE(tmux.wait_for("[end]")) << tmux.screen();
     EXPECT_NE(tmux.screen().find("result=400 text=nightly\n[exit 0]"), std::string::npos) << tmux.screen();

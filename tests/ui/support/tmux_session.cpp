@@ -73,6 +73,19 @@ std::string tmux_session::screen_once(const std::string& expected, int seconds) 
     }
 }
 
+std::string tmux_session::settled_screen() const
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    std::string last = screen();
+    for (;;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        std::string now = screen();
+        if (now == last || std::chrono::steady_clock::now() > deadline)
+            return now;
+        last = now;
+    }
+}
+
 bool tmux_session::wait_for(const std::string& text, int seconds) const
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);

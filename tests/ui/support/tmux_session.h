@@ -27,6 +27,10 @@ public:
     // has not become that within the seconds: a program still drawing its
     // step is waited for, however slow the machine.
     std::string screen_once(const std::string& expected, int seconds = 60) const;
+    // The screen once it stays the same for a moment (at most 30 seconds),
+    // for a screen no test knows beforehand; where the expected screen is
+    // known, screen_once waits for it without guessing when drawing ends.
+    std::string settled_screen() const;
     // Waits until the screen holds the text; false on timeout.
     bool wait_for(const std::string& text, int seconds = 60) const;
     // Waits until the screen no longer holds the text; false on timeout.
