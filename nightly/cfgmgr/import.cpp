@@ -1,14 +1,16 @@
 // Import: an archive of another machine's configuration extracted into a
 // staging directory, put in place, and the records renamed to this host.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <string>
 
 #include "base/base.h"
+#include "base/fdio.h"
 #include "base/shellquote.h"
 #include "base/strutil.h"
 #include "cfgmgr/archiver_run.h"
@@ -65,17 +67,22 @@ int extract(const std::string& archive, const std::string& stage)
 }
 
 // The machine named by the staged machine-name file: 0, or 3 (no file) or
-// 4 (no name) after the message.
+// 4 (no name) after the message. Only a file of the archive counts: a link
+// would read the name out of a file of this machine.
 int staged_machine(const std::string& stage, std::string& machine_out)
 {
-    std::ifstream file(stage + MACHINE_FILE, std::ios::binary);
-    if (!file) {
+    const int fd = open((stage + MACHINE_FILE).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat st;
+    if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (fd >= 0)
+            close(fd);
         fputs(CORRUPT, stderr);
         return 3;
     }
     std::string line(MACHINE_NAME_MAX, '\0');
-    file.read(line.data(), static_cast<std::streamsize>(line.size()));
-    line.resize(static_cast<size_t>(file.gcount()));
+    const ssize_t got = read_full(fd, line.data(), line.size());
+    close(fd);
+    line.resize(got > 0 ? static_cast<size_t>(got) : 0);
     machine_out = line.substr(0, line.find('\n'));
     if (machine_out.empty()) {
         fputs(NAME_MISSING, stderr);

@@ -20,14 +20,28 @@ bool at_or_below(const std::string& name, const std::string& dir)
     return name.compare(0, dir.size(), dir) == 0 && (name.size() == dir.size() || name[dir.size()] == '/');
 }
 
+// true when every name on the way from stage to stage + rel is a
+// directory of the archive: a symbolic link it brought would lead out.
+bool staged_directory(const std::string& stage, const std::string& rel)
+{
+    for (size_t end = rel.find('/', 1);; end = rel.find('/', end + 1)) {
+        struct stat st;
+        if (lstat((stage + rel.substr(0, end)).c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+            return false;
+        if (end == std::string::npos)
+            return true;
+    }
+}
+
 // The domain records the archive brings along for dir: the regular files
 // of stage + dir + "/vdomain", read as the registry reads a record file.
 void add_staged_domain_files(const std::string& stage, const std::string& dir, config_file_list& list)
 {
-    const std::string domains = stage + dir + "/" + vdomain::GROUP;
+    const std::string rel = dir + "/" + vdomain::GROUP;
     std::vector<std::string> names;
-    if (!sorted_entries(domains, names))
+    if (!staged_directory(stage, rel) || !sorted_entries(stage + rel, names))
         return;
+    const std::string domains = stage + rel;
     for (const std::string& name : names) {
         const std::string path = domains + "/" + name;
         struct stat st;

@@ -65,6 +65,12 @@ TEST_F(Import, DamagedArchiveOrOneOfAnotherKindChangesNothing)
          3, "Error: configuration tarball corrupt!\n"},
         {"a tar of the records", "tar cf /tmp/in.vorn /etc/hostname " + records + " 2>/dev/null", 3,
          "Error: configuration tarball corrupt!\n"},
+        // Its target, a file of this machine, must not be read for the name.
+        {"a machine-name file that is a link",
+         "mkdir -p /tmp/x/usr/lib/vorn/tmp /tmp/x/usr/lib/vorn/pconfig/vjob && ln -s /etc/hostname "
+         "/tmp/x/usr/lib/vorn/tmp/config.oldmach && echo VJOB_VERIFY=LEVEL1 > /tmp/x/usr/lib/vorn/pconfig/vjob/weekly"
+         " && tar cf /tmp/in.vorn -C /tmp/x usr && rm -r /tmp/x",
+         3, "Error: configuration tarball corrupt!\n"},
         {"empty machine name",
          "mkdir -p /tmp/x/usr/lib/vorn/tmp /tmp/x/usr/lib/vorn/pconfig/vjob && : > "
          "/tmp/x/usr/lib/vorn/tmp/config.oldmach && echo VJOB_VERIFY=LEVEL1 > /tmp/x/usr/lib/vorn/pconfig/vjob/weekly"
@@ -176,10 +182,14 @@ TEST_F(Import, HostileArchivesPlaceOnlyTheConfiguration)
          "echo 'exit 0' > etc/vorn/site.sh && chmod 700 etc/vorn/site.sh && echo x > etc/vorn/unnamed",
          0, {"/etc/vorn/unnamed"},
          {{"/etc/vorn/site.list", "644"}, {"/etc/vorn/more.list", "644"}, {"/etc/vorn/site.sh", "700"}, {brought, ""}}},
+        // The domains are read from the archive's own directory only.
+        {"domain records behind a link", "mkdir /tmp/live && echo VDOM_INCL_F=/etc/vorn/planted.list > /tmp/live/site",
+         "mkdir -p etc/vorn && echo x > etc/vorn/planted.list && ln -s /tmp/live usr/lib/vorn/pconfig/vdomain", 0,
+         {"/etc/vorn/planted.list"}, {{brought, ""}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        ASSERT_EQ(vorntest::sh("rm -rf /tmp/h /tmp/extra.tar /etc/cron.d/evil /etc/through /etc/vorn /usr/local/bin/suid "
+        ASSERT_EQ(vorntest::sh("rm -rf /tmp/live /tmp/h /tmp/extra.tar /etc/cron.d/evil /etc/through /etc/vorn /usr/local/bin/suid "
                                "/usr/lib/vorn/pconfig/lnk /usr/lib/vorn/pconfig/vdomain/site " + brought +
                                " /usr/lib/vorn/pconfig/vjob/suid /usr/lib/vorn/config/devices.def")
                       .status,
