@@ -234,6 +234,8 @@ unsigned long long copy_data(int fd, const std::string& name) {
                 return expected;
             }
             message("%s", msg::zeros_replaced);
+            // Zeros are not the file: a restore must not pass them off as it.
+            mark_member_incomplete();
             put_zeros(static_cast<std::size_t>(expected));
             return expected;
         }
