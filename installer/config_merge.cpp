@@ -103,7 +103,7 @@ void fix_domain_excludes(pconfig* record)
 int merge_one(pconfig* incoming)
 {
     const std::string incoming_id = shown(incoming->get_id());
-    fprintf(stderr, msg::MERGE_ENTERING, incoming_id.c_str());
+    vtrace(TRACE_ALWAYS, msg::MERGE_ENTERING, incoming_id.c_str());
     const char* machine = incoming->get_machine();
     const std::string host = machine != nullptr && *machine != '\0' ? machine : get_local_host_name();
     const char* group = incoming->get_value("INCOMING_GROUP");
@@ -113,32 +113,32 @@ int merge_one(pconfig* incoming)
         return 0;
 
     const std::string live_id = format_text("%s:%s/%s", host.c_str(), group, name);
-    fprintf(stderr, msg::MERGE_BUF, live_id.c_str());
+    vtrace(TRACE_ALWAYS, msg::MERGE_BUF, live_id.c_str());
     pconfig* live = pconfig::get_pconfig(live_id.c_str());
-    fprintf(stderr, msg::MERGE_INSTANTIATED, address_of(live));
+    vtrace(TRACE_ALWAYS, msg::MERGE_INSTANTIATED, address_of(live));
     const std::string original_id = format_text("%s:original/%s", host.c_str(), original_name);
     pconfig* original = pconfig::get_pconfig(original_id.c_str());
-    fprintf(stderr, msg::MERGE_INSTANTIATED_ORIGINAL, original_id.c_str(), address_of(original));
+    vtrace(TRACE_ALWAYS, msg::MERGE_INSTANTIATED_ORIGINAL, original_id.c_str(), address_of(original));
 
     for (int i = 0; i < incoming->get_count(); ++i) {
         const char *key, *value;
         incoming->get_entry(i, &key, &value);
         if (!is_merged(key)) {
-            fprintf(stderr, msg::MERGE_SKIPPING, key);
+            vtrace(TRACE_ALWAYS, msg::MERGE_SKIPPING, key);
             continue;
         }
         const char* live_value = live->get_value(key);
         const char* original_value = original->get_value(key);
         if (same_value(live_value, original_value)) {
-            fprintf(stderr, msg::MERGE_UPDATED, key, shown(live_value), shown(value));
+            vtrace(TRACE_ALWAYS, msg::MERGE_UPDATED, key, shown(live_value), shown(value));
             live->set_value(key, value);
         }
-        fprintf(stderr, msg::MERGE_COPIED_ORIG, key, shown(original->get_value(key)), shown(value));
+        vtrace(TRACE_ALWAYS, msg::MERGE_COPIED_ORIG, key, shown(original->get_value(key)), shown(value));
         original->set_value(key, value);
     }
 
-    fprintf(stderr, msg::MERGE_SRC_PCID, incoming_id.c_str());
-    fprintf(stderr, msg::MERGE_ABOUT_TO_COMMIT, incoming_id.c_str());
+    vtrace(TRACE_ALWAYS, msg::MERGE_SRC_PCID, incoming_id.c_str());
+    vtrace(TRACE_ALWAYS, msg::MERGE_ABOUT_TO_COMMIT, incoming_id.c_str());
     live->save();
     original->save();
 
@@ -146,7 +146,7 @@ int merge_one(pconfig* incoming)
     pcid_mgr& registry = the_pcid_mgr();
     const std::string from = local_path(registry.get_file(incoming));
     const std::string to = local_path(registry.get_file(live));
-    fprintf(stderr, msg::MERGE_COPY, (from + " -> " + to).c_str());
+    vtrace(TRACE_ALWAYS, msg::MERGE_COPY, (from + " -> " + to).c_str());
     if (!from.empty() && !to.empty()) {
         const std::string failure = replace_file(from, to);
         if (!failure.empty())
@@ -166,39 +166,39 @@ int merge_one(pconfig* incoming)
 
     pconfig::free_pconfig(live);
     pconfig::free_pconfig(original);
-    fputs(msg::MERGE_DONE, stderr);
+    vtrace(TRACE_ALWAYS, "%s", msg::MERGE_DONE);
     return 0;
 }
 
 int pcmerge()
 {
-    fputs(msg::PCMERGE_ENTERING, stderr);
-    fputs(msg::PCMERGE_SHOW_ORDER, stderr);
-    fprintf(stderr, msg::PCMERGE_ORDER, msg::PCMERGE_ORDER_TEXT);
-    fputs(msg::PCMERGE_BACK_FROM_ORDER, stderr);
+    vtrace(TRACE_ALWAYS, "%s", msg::PCMERGE_ENTERING);
+    vtrace(TRACE_ALWAYS, "%s", msg::PCMERGE_SHOW_ORDER);
+    vtrace(TRACE_ALWAYS, msg::PCMERGE_ORDER, msg::PCMERGE_ORDER_TEXT);
+    vtrace(TRACE_ALWAYS, "%s", msg::PCMERGE_BACK_FROM_ORDER);
     pcid_mgr& registry = the_pcid_mgr();
     const int count = registry.count_group(INCOMING_GROUP);
     for (int i = 0; i < count; ++i) {
-        fprintf(stderr, msg::PCMERGE_GETTING, i, count);
+        vtrace(TRACE_ALWAYS, msg::PCMERGE_GETTING, i, count);
         const char* id = nullptr;
         if (registry.get_nth(INCOMING_GROUP, i, &id) != 0 || id == nullptr)
             continue;
-        fprintf(stderr, msg::PCMERGE_GOT, i);
+        vtrace(TRACE_ALWAYS, msg::PCMERGE_GOT, i);
         const std::string pcid = id;
-        fprintf(stderr, msg::PCMERGE_PCID, pcid.c_str());
+        vtrace(TRACE_ALWAYS, msg::PCMERGE_PCID, pcid.c_str());
         pconfig* incoming = pconfig::get_pconfig(pcid.c_str());
-        fprintf(stderr, msg::PCMERGE_SRC, address_of(incoming), pcid.c_str());
+        vtrace(TRACE_ALWAYS, msg::PCMERGE_SRC, address_of(incoming), pcid.c_str());
         if (incoming == nullptr)
             continue;
-        fputs(msg::PCMERGE_DOMAIN, stderr);
+        vtrace(TRACE_ALWAYS, "%s", msg::PCMERGE_DOMAIN);
         fix_domain_excludes(incoming);
-        fputs(msg::PCMERGE_STARTING, stderr);
+        vtrace(TRACE_ALWAYS, "%s", msg::PCMERGE_STARTING);
         merge_one(incoming);
         // The incoming record stays for the next stage, which deletes it.
-        fputs(msg::PCMERGE_NOT_DESTROYING, stderr);
-        fputs(msg::PCMERGE_NOT_FREEING, stderr);
+        vtrace(TRACE_ALWAYS, "%s", msg::PCMERGE_NOT_DESTROYING);
+        vtrace(TRACE_ALWAYS, "%s", msg::PCMERGE_NOT_FREEING);
     }
-    fputs(msg::PCMERGE_DONE, stderr);
+    vtrace(TRACE_ALWAYS, "%s", msg::PCMERGE_DONE);
     return 0;
 }
 
@@ -208,20 +208,20 @@ int dip()
     const int count = registry.count_group(INCOMING_GROUP);
     std::vector<std::string> ids;
     for (int i = 0; i < count; ++i) {
-        fprintf(stderr, msg::DIP_GETTING, i, count);
+        vtrace(TRACE_ALWAYS, msg::DIP_GETTING, i, count);
         const char* id = nullptr;
         if (registry.get_nth(INCOMING_GROUP, i, &id) != 0 || id == nullptr)
             continue;
-        fprintf(stderr, msg::DIP_GOT, i);
-        fprintf(stderr, msg::DIP_GOT_ID, id);
+        vtrace(TRACE_ALWAYS, msg::DIP_GOT, i);
+        vtrace(TRACE_ALWAYS, msg::DIP_GOT_ID, id);
         ids.push_back(id);
     }
     for (const std::string& id : ids) {
-        fprintf(stderr, msg::DIP_GETTING_ID, id.c_str());
+        vtrace(TRACE_ALWAYS, msg::DIP_GETTING_ID, id.c_str());
         pconfig* record = pconfig::get_pconfig(id.c_str());
         if (record == nullptr)
             continue;
-        fputs(msg::DIP_DESTROYING, stderr);
+        vtrace(TRACE_ALWAYS, "%s", msg::DIP_DESTROYING);
         record->destroy();
         pconfig::free_pconfig(record);
     }

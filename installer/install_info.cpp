@@ -15,13 +15,13 @@ void maybe_write_ii(install_state& state)
 {
     if (state.stage2 == 0)
         return;
-    fprintf(stderr, msg::MWII_FROM_STAGE2, state.exit_status);
+    vtrace(TRACE_ALWAYS, msg::MWII_FROM_STAGE2, state.exit_status);
     if (state.exit_status != INSTALL_OK)
         return;
-    fprintf(stderr, msg::MWII_VERSION, static_cast<long>(state.info.version));
+    vtrace(TRACE_ALWAYS, msg::MWII_VERSION, static_cast<long>(state.info.version));
     if (state.info.version == 0)
         return;
-    fprintf(stderr, msg::MWII_WRITING, state.info.largefile);
+    vtrace(TRACE_ALWAYS, msg::MWII_WRITING, state.info.largefile);
     const int fd = open(INSTALL_INFO_FILE, O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (fd < 0)
         return;

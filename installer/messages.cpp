@@ -30,8 +30,9 @@ const char* const ROOT_REQUIRED_PAGE =
 const char* const CLOSING_TERSE = "\nCommand-line Installation / Setup Complete\n\n";
 const char* const CLOSING_PAGE =
     "\\cInstallation / Setup Complete\n\n"
-    "Vornsafe has been installed and configured.  To perform ATTENDED backups, please run "
-    "``vornmenu''.  If you have virtual files, please list them /etc/vorn.virtual.  If you want to "
+    "Vornsafe has been installed and configured.  To set up backups, please run "
+    "``/usr/lib/vorn/bin/vornmenu''; to run a scheduled backup now, ATTENDED, run "
+    "``/usr/lib/vorn/bin/vorn.nightly -H NAME''.  If you have virtual files, please list them /etc/vorn.virtual.  If you want to "
     "back up raw data partitions, list them in /etc/vorn.raw.\n\n"
     "\\cThanks for using Quelmark Vornsafe!";
 const char* const VERY_TERSE_NOTICE =
@@ -46,7 +47,7 @@ const char* const VERY_TERSE_NOTICE =
 const char* const AUTODETECT_NOT_REQUIRED = "Autodetection Not Required, Skipped.\n";
 const char* const AUTODETECT_RECOMMENDED =
     "Autodetection Recommended, Install with -autodetect_ok or   Run vorn.autodetect .\n";
-const char* const AUTODETECT_SKIPPED = "Autodetection skipped, use vornmenu:Admin:Autodetect Devices";
+const char* const AUTODETECT_SKIPPED = "Autodetection skipped, run /usr/lib/vorn/bin/vorn.autodetect";
 const char* const AUTODETECTING = "Autodetecting resources...\n";
 const char* const NO_DEVICES_DETECTED = "No (new) devices detected\n";
 const char* const NO_MEDIA_TERSE =
@@ -77,7 +78,7 @@ const char* const SCHEDULE_OFFER =
     "\\cUnattended Backup Scheduling\n\n"
     "Vornsafe can perform UNATTENDED (scheduled) backups.  Would you like to schedule these now?  This is "
     "highly recommended.\n\n"
-    "Scheduling here runs vorn.cronset - see manual for additional information.";
+    "The Basic Schedule made here can be changed later with vornmenu (Schedule:Basic Schedule).";
 const char* const SCHEDULE_NOW = "Schedule A Backup Now";
 const char* const SYSTEM_SEQUENCE_MADE =
     "Created the backup sequence ``%s'' of the domain ``%s'': every file below /\n"
@@ -85,11 +86,12 @@ const char* const SYSTEM_SEQUENCE_MADE =
 const char* const SYSTEM_SEQUENCE_FAILED = "Unable to store the backup sequence ``%s''.\n";
 const char* const SCHEDULE_NOT_NOW = "Do NOT Schedule A Backup Now";
 const char* const SCHEDULE_LATER =
-    "To setup or change the UNATTENDED backup type, please run ``vornmenu'' and select Schedule:Basic "
-    "Schedule, or simply run ``vorn.cronset'' from the command line.";
+    "To setup or change the UNATTENDED backup type, please run ``/usr/lib/vorn/bin/vornmenu'' and select "
+    "Schedule:Basic Schedule, or Schedule:Scheduled Jobs for schedules of your own.";
 const char* const SCHEDULE_TERSE =
     "\nTo setup, change, or review the UNATTENDED backup configuration, please\n"
-    "run ``vornmenu'' or ``vorn.cronset'' after installation completes.\n";
+    "run ``/usr/lib/vorn/bin/vornmenu'' (Schedule:Basic Schedule) after installation\n"
+    "completes.\n";
 
 const char* const VIRTUAL_TERSE =
     "\nIf you have virtual (sometimes called sparse) files, you should list\n"
@@ -181,45 +183,45 @@ const char* const MENU_WRAPPER_SCRIPT =
     "/usr/lib/vorn/bin/vorn.install \"$@\" 2>/tmp/vorn.rpm.err\n"
     "exit $?\n";
 
-const char* const MWII_FROM_STAGE2 = "maybe_write_ii: from stage2, error=%d\n";
-const char* const MWII_VERSION = "mwii: version == %ld\n";
-const char* const MWII_WRITING = "writing install info, lf==%d\n";
+const char* const MWII_FROM_STAGE2 = "maybe_write_ii: from stage2, error=%d";
+const char* const MWII_VERSION = "mwii: version == %ld";
+const char* const MWII_WRITING = "writing install info, lf==%d";
 const char* const INSTALL_INFO_DAMAGED = "load_install_info: '%s' is damaged, removed without applying it\n";
 const char* const TRACKING_TEXT = "Current Mode: %s, Previous Mode: %s";
 const char* const CHECKING_LEGACY_LOGS = "Checking for legacy logfiles...\n";
 
-const char* const PCMERGE_ENTERING = "pcmerge: entering\n";
-const char* const PCMERGE_SHOW_ORDER = "pcmerge: about to show_order\n";
-const char* const PCMERGE_ORDER = "show_order: '%s'\n";
+const char* const PCMERGE_ENTERING = "pcmerge: entering";
+const char* const PCMERGE_SHOW_ORDER = "pcmerge: about to show_order";
+const char* const PCMERGE_ORDER = "show_order: '%s'";
 const char* const PCMERGE_ORDER_TEXT = "pcmerge:entering";
-const char* const PCMERGE_BACK_FROM_ORDER = "pcmerge: back from show_order\n";
-const char* const PCMERGE_GETTING = "pcmerge: getting %d/%d\n";
-const char* const PCMERGE_GOT = "pcmerge: got %d\n";
-const char* const PCMERGE_PCID = "pcmerge: pcid is '%s'\n";
-const char* const PCMERGE_SRC = "pcmerge: src is 0x%lx '%s'\n";
-const char* const PCMERGE_DOMAIN = "pcmerge: doing vdomain modifications\n";
-const char* const PCMERGE_STARTING = "pcmerge: starting merge\n";
-const char* const PCMERGE_NOT_DESTROYING = "pcmerge: NOT destroying src\n";
-const char* const PCMERGE_NOT_FREEING = "pcmerge: NOT freeing src\n";
-const char* const PCMERGE_DONE = "pcmerge: done\n";
-const char* const MERGE_ENTERING = "merge_one: entering, '%s'\n";
-const char* const MERGE_BUF = "merge_one: buf=='%s'\n";
-const char* const MERGE_INSTANTIATED = "merge_one: instantiated as 0x%lx\n";
-const char* const MERGE_INSTANTIATED_ORIGINAL = "merge_one: instantiated as original '%s' as 0x%lx\n";
-const char* const MERGE_SKIPPING = "merge_one: skipping '%s'\n";
-const char* const MERGE_UPDATED = "merge_one: updated '%s' from '%s' to '%s'\n";
-const char* const MERGE_COPIED_ORIG = "merge_one: copied orig '%s' from '%s' to '%s'\n";
-const char* const MERGE_SRC_PCID = "merge_one: src->pcid '%s'\n";
-const char* const MERGE_ABOUT_TO_COMMIT = "merge_one: about to commit, etc. (src=='%s')\n";
-const char* const MERGE_COPY = "merge_one: '%s'\n";
+const char* const PCMERGE_BACK_FROM_ORDER = "pcmerge: back from show_order";
+const char* const PCMERGE_GETTING = "pcmerge: getting %d/%d";
+const char* const PCMERGE_GOT = "pcmerge: got %d";
+const char* const PCMERGE_PCID = "pcmerge: pcid is '%s'";
+const char* const PCMERGE_SRC = "pcmerge: src is 0x%lx '%s'";
+const char* const PCMERGE_DOMAIN = "pcmerge: doing vdomain modifications";
+const char* const PCMERGE_STARTING = "pcmerge: starting merge";
+const char* const PCMERGE_NOT_DESTROYING = "pcmerge: NOT destroying src";
+const char* const PCMERGE_NOT_FREEING = "pcmerge: NOT freeing src";
+const char* const PCMERGE_DONE = "pcmerge: done";
+const char* const MERGE_ENTERING = "merge_one: entering, '%s'";
+const char* const MERGE_BUF = "merge_one: buf=='%s'";
+const char* const MERGE_INSTANTIATED = "merge_one: instantiated as 0x%lx";
+const char* const MERGE_INSTANTIATED_ORIGINAL = "merge_one: instantiated as original '%s' as 0x%lx";
+const char* const MERGE_SKIPPING = "merge_one: skipping '%s'";
+const char* const MERGE_UPDATED = "merge_one: updated '%s' from '%s' to '%s'";
+const char* const MERGE_COPIED_ORIG = "merge_one: copied orig '%s' from '%s' to '%s'";
+const char* const MERGE_SRC_PCID = "merge_one: src->pcid '%s'";
+const char* const MERGE_ABOUT_TO_COMMIT = "merge_one: about to commit, etc. (src=='%s')";
+const char* const MERGE_COPY = "merge_one: '%s'";
 const char* const MERGE_COPY_FAILED = "merge_one: cannot copy '%s' to '%s': %s\n";
-const char* const MERGE_DONE = "merge_one: done\n";
+const char* const MERGE_DONE = "merge_one: done";
 const char* const MERGE_NULL = "(NULL)";
-const char* const DIP_GETTING = "dip: getting %d/%d\n";
-const char* const DIP_GOT = "dip: got %d\n";
-const char* const DIP_GOT_ID = "dip: got '%s'\n";
-const char* const DIP_GETTING_ID = "dip: getting '%s'\n";
-const char* const DIP_DESTROYING = "dip: destroying pconfig\n";
+const char* const DIP_GETTING = "dip: getting %d/%d";
+const char* const DIP_GOT = "dip: got %d";
+const char* const DIP_GOT_ID = "dip: got '%s'";
+const char* const DIP_GETTING_ID = "dip: getting '%s'";
+const char* const DIP_DESTROYING = "dip: destroying pconfig";
 
 const char* const BOOTSTRAP_TEXT =
     "#!/bin/sh\n"

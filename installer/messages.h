@@ -99,7 +99,8 @@ extern const char* const CANNOT_UNLINK;  // path
 extern const char* const CANNOT_WRITE_WRAPPER;  // path
 extern const char* const MENU_WRAPPER_SCRIPT;
 
-// Install info and the installed-version marker.
+// Install info and the installed-version marker. The MWII_ lines are trace
+// lines (VORN_DEBUG), without their newline.
 extern const char* const MWII_FROM_STAGE2;  // exit status
 extern const char* const MWII_VERSION;      // record version
 extern const char* const MWII_WRITING;      // largefile field
@@ -107,7 +108,8 @@ extern const char* const INSTALL_INFO_DAMAGED;  // path
 extern const char* const TRACKING_TEXT;  // current mode, previous mode
 extern const char* const CHECKING_LEGACY_LOGS;
 
-// Configuration merge; each a trace line on standard error.
+// Configuration merge: trace lines (VORN_DEBUG) without their newline,
+// except MERGE_COPY_FAILED, an error on standard error.
 extern const char* const PCMERGE_ENTERING;
 extern const char* const PCMERGE_SHOW_ORDER;
 extern const char* const PCMERGE_ORDER;  // text

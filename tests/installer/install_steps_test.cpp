@@ -186,7 +186,7 @@ TEST_F(InstallSteps, WhenAutodetectionRuns)
         EXPECT_EQ(has(r.out, "Autodetecting resources..."), c.detected) << r.out;
         EXPECT_EQ(r.messages.size(), c.skip_message ? 1u : 0u);
         if (c.skip_message && !r.messages.empty()) {
-            EXPECT_EQ(r.messages[0], "Autodetection skipped, use vornmenu:Admin:Autodetect Devices");
+            EXPECT_EQ(r.messages[0], "Autodetection skipped, run /usr/lib/vorn/bin/vorn.autodetect");
         }
         EXPECT_EQ(r.autodetect_pages, 0);
         EXPECT_EQ(access((CONFIG + "/devices.def").c_str(), F_OK), 0) << "made empty when missing";

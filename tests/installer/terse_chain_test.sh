@@ -92,11 +92,25 @@ check "marker written" test "$(cat /usr/lib/vorn/config/.installed)" = 01.02.04
 check "devices.def made" test -f /usr/lib/vorn/config/devices.def
 check "menu program in place" test "$(stat -c %s /usr/lib/vorn/bin/vornmenu)" -gt 9999
 
+# Trace lines only with the debug setting; every program the lines name
+# for the administrator to run is one of the suite's.
+for trace in 'maybe_write_ii:' 'mwii:' 'pcmerge:' 'merge_one:' 'dip:'; do
+  check "no trace line $trace without VORN_DEBUG" test -z "$(grep -F -- "$trace" "$work/err")"
+done
+named=$(grep -o "\`\`[^' ]*" "$work/out" | sed 's/^``//' | grep -E '^(vorn|/usr/lib/vorn/bin/)' | sort -u)
+check "the closing lines name a program" test -n "$named"
+for program in $named; do
+  check "the output names $program, which is installed" test -x "/usr/lib/vorn/bin/${program##*/}"
+done
+
 # A second installation of the same release is an upgrade and writes the
-# same bootstrap configuration.
+# same bootstrap configuration; with VORN_DEBUG, the trace lines.
 cp /usr/lib/vorn/bin/vorn.cfg "$work/first.cfg"
-/usr/lib/vorn/bin/vorn.install -terse -stage2 -rpm -host alpha.vorntest "$work/dist.tar" > "$work/out2" 2> "$work/err2"
+VORN_DEBUG=enable /usr/lib/vorn/bin/vorn.install -terse -stage2 -rpm -host alpha.vorntest "$work/dist.tar" \
+  > "$work/out2" 2> "$work/err2"
 status=$?
+check "trace line of the first stage with VORN_DEBUG" has "$work/err2" "maybe_write_ii: from stage2, error=0"
+check "trace line of the merge with VORN_DEBUG" has "$work/err2" "pcmerge: entering"
 check "second installation ends with 0 (got $status)" test "$status" -eq 0
 check "second installation is an upgrade" has "$work/out2" "Installation of Vornsafe 01.02.04 files proceeding..."
 check "same bootstrap configuration" cmp -s "$work/first.cfg" /usr/lib/vorn/bin/vorn.cfg
