@@ -91,7 +91,10 @@ bool rewrite_header(int mode) {
 
 bool mark_member_incomplete() {
     char& type = reinterpret_cast<char&>(g_create.header[hdr::type]);
+    // A header on an earlier volume is out of reach, and its record
+    // position would name a place on this one.
     if (g_create.extent_no != 0 || announced_split_active() ||
+        get_number(g_create.header + hdr::volume, hdr::volume_len) != g_vol.volume_number ||
         (type != hdr::type_regular && type != hdr::type_regular_posix))
         return false;
     type = hdr::type_incomplete;
