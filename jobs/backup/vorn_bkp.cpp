@@ -123,28 +123,36 @@ int vorn_bkp::append_options(std::string& command) {
 }
 
 int vorn_bkp::check_include_paths() {
-    if (include_list_ == nullptr) return 0;
+    if (include_list_ == nullptr) return PATHS_FOUND;
     namelist* names = include_list_->to_unixlist(nullptr);
-    if (names == nullptr) return 0;
-    int missing = 0;
+    if (names == nullptr) return PATHS_FOUND;
+    int missing = 0, names_checked = 0, wildcards = 0;
     for (int i = 0; const char* name = names->get(i); ++i) {
-        if (names->get_pattern() != nullptr && !names->get_pattern()->is_literal(name, nullptr)) continue;
+        if (names->get_pattern() != nullptr && !names->get_pattern()->is_literal(name, nullptr)) {
+            ++wildcards;
+            continue;
+        }
+        ++names_checked;
         std::string path;
         if (names->get_pattern() == nullptr || names->get_pattern()->to_literal(name, nullptr, &path) != 0) path = name;
         if (file_exists(machine_, path)) continue;
         if (summary_ != nullptr) summary_->add_detail(PATH_MISSING, path.c_str());
+        the_logger.log(5, PATH_MISSING, path.c_str());
         ++missing;
     }
-    if (missing == 0) return 0;
+    if (missing == 0) return PATHS_FOUND;
+    if (missing < names_checked || wildcards > 0) return SOME_PATHS_MISSING;
     const std::string text = format_text(INCLUDE_FAILED, PATHS_MISSING);
     the_logger.log(5, "%s", text.c_str());
     error_->set_message(text.c_str());
-    return 1;
+    return NO_PATH_FOUND;
 }
 
 int vorn_bkp::append_lists(std::string& command, std::string& placeholder) {
     std::string why;
-    if (check_include_paths() != 0) return 1;
+    const int paths = check_include_paths();
+    if (paths == NO_PATH_FOUND) return 1;
+    if (paths == SOME_PATHS_MISSING) paths_missing_ = 1;
     filelist_preparer includes(include_list_);
     includes.set_label(medium_labels_[0]);
     const int included = includes.ctl(0, *this, &why);
@@ -315,6 +323,7 @@ int vorn_bkp::go() {
     command = head + placeholder + command;
     while (!command.empty() && command.back() == ' ') command.pop_back();
 
+    forget_overwritten();
     the_logger.log(2, "%s", STARTING);
     int code = run_operation(this, command.c_str());
     the_logger.log(2, RETURNED, code);
@@ -330,7 +339,7 @@ int vorn_bkp::go() {
     const int released = release_media();
     if (code != 0) error_->release();
     if (released != 0 && code == 0) code = OP_STATE_NOT_RESTORED;
-    if (code == 0 && image_skipped) code = OP_WARNINGS;
+    if (code == 0 && (image_skipped || paths_missing_)) code = OP_WARNINGS;
     if (code != 0 && code != OP_WARNINGS) {
         the_logger.log(5, "%s", released != 0 ? CLEANUP_FAILED : BACKUP_FAILED);
         the_logger.end_context(1);

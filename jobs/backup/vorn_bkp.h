@@ -36,11 +36,13 @@ private:
     // The key letters and options up to the read lock: 0, or 1 (text in
     // the error record).
     int append_options(std::string& command);
-    // Every plain name of the include list must exist: a domain whose path
-    // is missing (a file system not mounted) would otherwise be recorded as
-    // backed up, and files that appear there later with old times would
-    // never reach a differential or incremental. 0, or 1 with each missing
-    // path in the summary.
+    // The plain names of the include list that do not exist (a file system
+    // not mounted) are named in the summary: the rest is backed up and the
+    // backup ends with warnings (SOME_PATHS_MISSING). A domain none of
+    // whose names exists would be recorded as backed up with nothing in it:
+    // NO_PATH_FOUND refuses it (the text in the error record), before the
+    // archives on the media are forgotten.
+    enum { PATHS_FOUND, SOME_PATHS_MISSING, NO_PATH_FOUND };
     int check_include_paths();
     // The list files and their options; the placeholder's text: 0 or 1.
     int append_lists(std::string& command, std::string& placeholder);
@@ -48,6 +50,8 @@ private:
     int choose_boot_images(std::string& images, int& image_skipped);
     // Releases the media after a failure, keeping its text: code.
     int release_after_failure(int code);
+
+    int paths_missing_ = 0;
 };
 
 // Registers vorn_bkp with the operation factory.

@@ -14,8 +14,8 @@
 //
 // The reference time of a differential is its sequence's master date, that
 // of an incremental the date of the last incremental (else the
-// differential's), taken once the media are accepted, after the archives
-// they held were forgotten. When the sequence lacks the base its type
+// differential's), taken once the media are accepted, as the sequence
+// gives it without the archives they hold. When the sequence lacks the base its type
 // needs (a promotion that should have happened did not), the backup is
 // refused (reference_refused()) rather than run with a wrong reference,
 // which would silently leave files out.
@@ -72,6 +72,11 @@ public:
     int add_raw_devices(const char* const* names);
     // Whether accept_media found no base for the reference time.
     int reference_refused() const { return reference_refused_; }
+    // The archives on the media accepted first are forgotten (their
+    // sequences saved, their catalogs removed) only here, when the archiver
+    // is about to write over them; a backup refused before leaves them
+    // known. Media accepted at a volume change are forgotten at once.
+    void forget_overwritten();
 
     // The slot word of texts: "Primary", "Overflow".
     static const char* slot_word(int slot);
@@ -96,4 +101,5 @@ protected:
     archive_label old_labels_[SLOTS];
     int validated_count_ = 0;
     int reference_refused_ = 0;
+    int forget_pending_ = 0;
 };

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <random>
 
 #include "base/base.h"
@@ -146,10 +147,8 @@ void archop_bkp::remove_old_catalog(const archive_label& old) {
     files.delete_pipe(machine.c_str(), path);
 }
 
-int archop_bkp::accept_media() {
-    the_logger.log(2, "%s", ACCEPTING);
-    the_logger.begin_context();
-    for (int i = 0; i < validated_count_; ++i) {
+void archop_bkp::forget_overwritten() {
+    for (int i = 0; i < validated_count_ && forget_pending_; ++i) {
         if (old_sequences_[i] != nullptr) {
             the_logger.log(2, FORGETTING, i);
             old_sequences_[i]->forget_archive(old_labels_[i]);
@@ -160,10 +159,36 @@ int archop_bkp::accept_media() {
         if (label_is_initialized(old_labels_[i]) && !old_labels_[i].catalog_id.empty())
             remove_old_catalog(old_labels_[i]);
     }
+    forget_pending_ = 0;
+}
+
+int archop_bkp::accept_media() {
+    the_logger.log(2, "%s", ACCEPTING);
+    the_logger.begin_context();
+    forget_pending_ = 1;
+    // The archives on the first media stay known until the archiver is about
+    // to write over them: a check of the leaf may still refuse the backup.
+    // Media of a volume change are being written already.
+    if (media_accepted_) forget_overwritten();
+    // The reference time is the one the sequence gives once those archives
+    // are forgotten (overwriting an incremental drops it and the later ones).
+    vsequence* basis = sequence_;
+    std::unique_ptr<vsequence> after_forgetting;
+    for (int i = 0; sequence_ != nullptr && forget_pending_ && i < validated_count_; ++i) {
+        const char* own = sequence_->get_id();
+        const char* id = old_sequences_[i] != nullptr ? old_sequences_[i]->get_id() : nullptr;
+        if (old_sequences_[i] != sequence_ && (id == nullptr || own == nullptr || strcmp(id, own) != 0)) continue;
+        if (after_forgetting == nullptr) {
+            after_forgetting = std::make_unique<vsequence>();
+            after_forgetting->merge(*sequence_, pconfig::MERGE_REPLACE);
+            basis = after_forgetting.get();
+        }
+        after_forgetting->forget_archive(old_labels_[i]);
+    }
     const int type = backup_type();
     reference_refused_ = 0;
     if (sequence_ != nullptr && type >= 0) {
-        const int effective = sequence_->effective_type(type);
+        const int effective = basis->effective_type(type);
         if (effective != type) {
             // The base of the reference time is missing: reading it would
             // end the process, and any other time would leave files out.
@@ -171,9 +196,9 @@ int archop_bkp::accept_media() {
             error_->prefix(NO_REFERENCE);
             reference_refused_ = 1;
         } else if (backup_mode_ == MODE_INCREMENTAL) {
-            set_reference_time(sequence_->get_incr_time(), 1);
+            set_reference_time(basis->get_incr_time(), 1);
         } else if (backup_mode_ == MODE_DIFFERENTIAL) {
-            set_reference_time(sequence_->get_diff_time(), 1);
+            set_reference_time(basis->get_diff_time(), 1);
         }
     }
     the_logger.log(2, "%s", ACCEPTED);

@@ -11,6 +11,7 @@
 #include "opclass/archop_bkp.h"
 #include "opclass/archop_lst.h"
 #include "summary/vorn_summary.h"
+#include "local_records.h"
 #include "testsupport.h"
 
 namespace bkptest {
@@ -28,6 +29,9 @@ public:
         for (size_t i = 0; i < labels.size() && i < SLOTS; ++i) old_labels_[i] = labels[i];
     }
     std::string error_text() const { return error_->joined(); }
+    // As validation keeps it: the sequence of the archive on medium i, with
+    // one use the operation gives back.
+    void set_old_sequence(int i, vsequence* s) { old_sequences_[i] = s; }
     using archop::catalog_disabled_;
     using archop::domain_id_;
     using archop::media_accepted_;

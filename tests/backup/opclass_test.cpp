@@ -158,6 +158,8 @@ TEST(BackupClass, AcceptingMediaRemovesOnlyCatalogFiles) {
         probe_bkp op;
         op.set_old_labels({label_of(LABEL_MASTER, c.catalog_id)});
         op.accept_media();
+        EXPECT_EQ(access("/usr/lib/vorn/database/N20200101", F_OK), 0) << "removed before the archiver writes";
+        op.forget_overwritten();
         if (c.removed != nullptr) {
             EXPECT_NE(access(c.removed, F_OK), 0);
         }
@@ -205,6 +207,34 @@ TEST(BackupClass, TheReferenceTimeComesFromTheSequence) {
             EXPECT_NE(op.error_text().find("Internal Error -- Promotion 2/1 Missed!"), std::string::npos);
         }
     }
+}
+
+// An incremental over the medium of an incremental of its own sequence
+// takes the reference time the sequence gives without that archive (and
+// the later ones); the stored sequence forgets it only when the archiver is
+// about to write the medium.
+TEST(BackupClass, OverwritingAnArchiveOfTheSequenceIsForgottenWhenWritten) {
+    set_up_directories();
+    vorntest::set_up_local_records({"vsequence"});
+    const std::string record = vorntest::user_record_file("vsequence/chain");
+    vorntest::write_file(record, "VSEQ_BKP_MASTER_ARCHID=N1\nVSEQ_BKP_MASTER_DATE=100\nVSEQ_BKP_DIFFER_ARCHID=N2\n"
+                                 "VSEQ_BKP_DIFFER_DATE=200\nVSEQ_BKP_INCREM1_ARCHID=N3\nVSEQ_BKP_INCREM1_DATE=300\n"
+                                 "VSEQ_BKP_INCREM2_ARCHID=N4\nVSEQ_BKP_INCREM2_DATE=400\nVSEQ_NINCREM=2\n");
+    vsequence* sequence = vsequence::get_vsequence("vsequence/chain");
+    ASSERT_NE(sequence, nullptr);
+    probe_bkp op;
+    ASSERT_EQ(op.set_mode(archop_bkp::MODE_INCREMENTAL), 0);
+    op.set_sequence(sequence);
+    op.set_old_labels({label_of(LABEL_INCREMENTAL, "N4")});
+    op.set_old_sequence(0, vsequence::get_vsequence("vsequence/chain"));
+    EXPECT_EQ(op.accept_media(), 0) << op.error_text();
+    EXPECT_EQ(op.reference_time_, 300);
+    EXPECT_EQ(sequence->get_nincrem(), 2);
+    EXPECT_NE(vorntest::read_file(record).find("VSEQ_NINCREM=2"), std::string::npos);
+    op.forget_overwritten();
+    EXPECT_EQ(sequence->get_nincrem(), 1);
+    EXPECT_EQ(vorntest::read_file(record).find("VSEQ_NINCREM=2"), std::string::npos) << vorntest::read_file(record);
+    pconfig::free_pconfig(sequence);
 }
 
 TEST(BackupClass, TheNewLabel) {

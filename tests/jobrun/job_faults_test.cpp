@@ -1,6 +1,6 @@
 // A job whose input is bad fails with a clear error in its summary, records
-// nothing in its sequence and gives its medium back: a domain path that is
-// missing, a target that fills up, a resource that cannot be opened, job
+// nothing in its sequence and gives its medium back: a domain none of whose
+// paths exist, a target that fills up, a resource that cannot be opened, job
 // records that lack a key. The job's scripts, its final status, and a
 // backup word the operation refuses.
 #include <gtest/gtest.h>
@@ -54,10 +54,10 @@ TEST_F(JobFaults, BadInputFailsClearlyRecordsNothingAndGivesTheMediumBack) {
         const char* summary_text;
         bool through_changer;
     } cases[] = {
-        {"a domain path that is missing",
+        {"a domain none of whose paths exist",
          [] {
              write_file("/tmp/more-names", "not here\n");
-             store_record("vdomain/site", {"VDOM_ROOTDIR=" + TREE, "VDOM_INCLUDE=. docs/gone", "VDOM_INCL_F=/tmp/more-names"});
+             store_record("vdomain/site", {"VDOM_ROOTDIR=" + TREE, "VDOM_INCLUDE=docs/gone", "VDOM_INCL_F=/tmp/more-names"});
          },
          {"VJOB_BACKUP=MASTER", "VJOB_RESOURCE1=other!d0"},
          "Domain Path Not Found: /tmp/tree/docs/gone\nDomain Path Not Found: /tmp/tree/not here\n"
@@ -109,6 +109,57 @@ TEST_F(JobFaults, BadInputFailsClearlyRecordsNothingAndGivesTheMediumBack) {
         EXPECT_EQ(leftovers("nightly"), "");
         sh("umount /tmp/full 2>/dev/null; true");
     }
+}
+
+// A backup refused after its medium was accepted has not written it: the
+// archive on the medium stays in its sequence and keeps its catalog. Paths
+// of the domain that are missing are named; the rest is backed up, and only
+// a domain with none of its paths fails.
+TEST_F(JobFaults, ARefusedBackupForgetsNothingOfItsMedium) {
+    devtest::device_fixture("d0", "VT_MEDIA=1\nVT_WPROT=0\n");
+    devtest::register_resource("other", "d0", {"-dnode", DRIVE, "-iface", "0", "-locth", "0"});
+    const auto store_job = [](const char* type) {
+        store_record("vjob/nightly", {"VJOB_VSEQUENCE=vsequence/daily", "VJOB_BACKUP=" + std::string(type),
+                                      "VJOB_VERIFY=LEVEL1", "VJOB_INDEX=YES", "VJOB_RESOURCE1=other!d0"});
+    };
+    store_job("MASTER");
+    run_result r = run_job("nightly");
+    ASSERT_EQ(r.status, 0) << r.out;
+    archive_label master;
+    ASSERT_TRUE(first_label(DRIVE, master));
+    const std::string catalog = label_database_path(master);
+    ASSERT_EQ(access(catalog.c_str(), F_OK), 0) << catalog;
+    const std::string medium = read_file(DRIVE);
+
+    // The same medium again, for a domain none of whose paths exist.
+    store_record("vdomain/site", {"VDOM_ROOTDIR=" + TREE, "VDOM_INCLUDE=gone"});
+    r = run_job("nightly");
+    EXPECT_EQ(r.status, 53) << r.out;
+    EXPECT_NE(r.out.find("Domain Path Not Found: /tmp/tree/gone\nInclude Files Failed: Domain Paths Not Found\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("Archive Is Last Master Backup of alpha.vorntest:daily"), std::string::npos) << r.out;
+    EXPECT_EQ(sequence_value("VSEQ_BKP_MASTER_ARCHID"), master.catalog_id);
+    EXPECT_EQ(access(catalog.c_str(), F_OK), 0) << "the catalog of the archive still on the medium went";
+    EXPECT_TRUE(read_file(DRIVE) == medium) << "the refused backup wrote the medium";
+
+    // A differential on a new medium, for a domain with one path missing.
+    ASSERT_EQ(rename(DRIVE.c_str(), "/tmp/master.vorn"), 0);
+    store_record("vdomain/site", {"VDOM_ROOTDIR=" + TREE, "VDOM_INCLUDE=. docs/gone"});
+    sh("echo changed >> " + TREE + "/a.txt");
+    store_job("DIFFERENTIAL");
+    r = run_job("nightly");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("Domain Path Not Found: /tmp/tree/docs/gone\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("Include Files Failed"), std::string::npos) << r.out;
+    archive_label differential;
+    ASSERT_TRUE(first_label(DRIVE, differential));
+    EXPECT_EQ(differential.kind, LABEL_DIFFERENTIAL);
+    EXPECT_EQ(sequence_value("VSEQ_BKP_DIFFER_ARCHID"), differential.catalog_id);
+    EXPECT_EQ(sequence_value("VSEQ_BKP_MASTER_ARCHID"), master.catalog_id);
+    EXPECT_EQ(access(catalog.c_str(), F_OK), 0);
+    const std::vector<std::string> names = members(DRIVE);
+    EXPECT_NE(std::find(names.begin(), names.end(), "./a.txt"), names.end()) << testing::PrintToString(names);
 }
 
 // A drive that cannot be written: the archiver fails, the fail script runs
