@@ -12,9 +12,13 @@
 //   -stat PATH           VU_RETCODE and VU_DEV..VU_CTIME lines; 0 or 1
 //   -rename FROM TO      rename(2); 0 or 1
 //   -dpipe PATH          removes the file or named pipe; 0 or 1
-//   -cpipe PATH          creates the named pipe; 0 (also when it is there) or 1
-//   -wpipe PATH C        writes the character C into the pipe; 0 or 1
-//   -rpipe PATH          waits for one character; exits with its code (1 on failure)
+//   -cpipe PATH          creates the named pipe, mode 0600; 0 (also when it is
+//                        there) or 1
+//   -wpipe PATH C        writes the character C into the pipe once it has a
+//                        reader; 0, 1, or 3 when none came within 10 s
+//   -rpipe PATH          waits for one character; exits with its code (1 on
+//                        failure; 3 when the writers holding the pipe went
+//                        away and none came back within 10 s)
 //   -path DIR            VU_CWD="<physical path of DIR>"; 0 or 1
 //   -label DEV EBLK N    the first record of the medium on standard output; 0 or 1
 //   -version             VERSION="..." ; 0
@@ -24,6 +28,9 @@
 constexpr int UCI_OK = 0;
 constexpr int UCI_FAILED = 1;
 constexpr int UCI_USAGE = 2;
+// -wpipe, -rpipe: nobody holds the other end of the pipe (its owner has
+// gone).
+constexpr int UCI_PEER_GONE = 3;
 
 // The version this utility reports to the machine check.
 extern const char UCI_VERSION[];

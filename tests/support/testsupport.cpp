@@ -9,12 +9,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 extern char** environ;
 
@@ -119,6 +121,15 @@ void write_file(const std::string& path, const std::string& content, int mode) {
     f << content;
     f.close();
     chmod(path.c_str(), static_cast<mode_t>(mode));
+}
+
+bool eventually(const std::function<bool()>& done, int guard_seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(guard_seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
 }
 
 std::string make_temp_dir() {

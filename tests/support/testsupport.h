@@ -1,6 +1,7 @@
 // Helpers for tests that run inside the sandbox (see tests/sandbox).
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,10 @@ run_result on_host(const std::string& name, const std::string& line);
 // Reads and writes whole files; read_file returns "" for a missing file.
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& content, int mode = 0644);
+
+// Polls done() until it holds: true then, false when it still did not
+// after guard_seconds (a guard against a hang, never the expected wait).
+bool eventually(const std::function<bool()>& done, int guard_seconds = 60);
 
 // A fresh directory below /tmp (private to the sandbox).
 std::string make_temp_dir();

@@ -4,6 +4,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+#include <signal.h>
+
+#include <chrono>
 #include <cstring>
 #include <thread>
 
@@ -279,6 +283,104 @@ TEST(UciPipes, ReaderWaitsForAByte)
     EXPECT_EQ(uci({"-wpipe", p, "S"}).status, 0);
     t.join();
     EXPECT_EQ(reader.status, 'S');
+}
+
+// Whether process pid has path open.
+bool has_open(pid_t pid, const std::string& path)
+{
+    return sh("ls -l /proc/" + std::to_string(pid) + "/fd 2>/dev/null | grep -qF -- '-> " + path + "'").status == 0;
+}
+
+// The exit status of child, once it ended within a minute; -1 otherwise
+// (it is killed then).
+int exit_within_a_minute(pid_t child)
+{
+    int status = 0;
+    if (!eventually([&] { return waitpid(child, &status, WNOHANG) == child; })) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+pid_t start_uci(const std::vector<std::string>& args)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        std::vector<char*> argv{const_cast<char*>(UCI)};
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(UCI, argv.data());
+        _exit(127);
+    }
+    return child;
+}
+
+// The pipe belongs to a job that holds it open while it may answer: the
+// job killed, a reader waiting for its answer, and a writer with nobody to
+// read its request, end with "the other end has gone" (3) within seconds
+// instead of waiting for ever.
+TEST(UciPipes, WaitsEndWhenTheOwnerOfThePipeIsGone)
+{
+    std::string dir = make_temp_dir();
+    std::string p = dir + "/1.w";
+    ASSERT_EQ(uci({"-cpipe", p}).status, 0);
+    struct peer_case {
+        const char* name;
+        std::vector<std::string> args;
+        bool owner_first;  // the owner holds the pipe when the command starts
+    } cases[] = {
+        {"reader of a killed owner", {"-rpipe", p}, true},
+        {"writer without reader", {"-wpipe", p, "N"}, false},
+    };
+    for (const auto& c : cases) {
+        pid_t owner = 0;
+        if (c.owner_first) {
+            int ready[2];
+            ASSERT_EQ(pipe(ready), 0);
+            owner = fork();
+            if (owner == 0) {
+                if (open(p.c_str(), O_RDWR) >= 0 && write(ready[1], "x", 1) == 1)
+                    pause();
+                _exit(1);
+            }
+            char byte;
+            ASSERT_EQ(read(ready[0], &byte, 1), 1) << c.name;
+            close(ready[0]);
+            close(ready[1]);
+        }
+        const pid_t command = start_uci(c.args);
+        if (owner != 0) {
+            ASSERT_TRUE(eventually([&] { return has_open(command, p); })) << c.name;
+            kill(owner, SIGKILL);
+            waitpid(owner, nullptr, 0);
+        }
+        EXPECT_EQ(exit_within_a_minute(command), 3) << c.name;
+    }
+}
+
+// The status channel carries the operator's wake-up byte: nobody but its
+// owner may open it, whatever the creator's file-creation mask; a pipe
+// made open by an earlier release is closed to others, too.
+TEST(UciPipes, APipeIsOpenToItsOwnerOnly)
+{
+    std::string dir = make_temp_dir();
+    for (const char* mask : {"000", "022", "077"}) {
+        const std::string p = dir + "/channel" + mask;
+        EXPECT_EQ(sh(std::string("umask ") + mask + " && " + UCI + " -cpipe " + p).status, 0) << mask;
+        struct stat st {};
+        ASSERT_EQ(lstat(p.c_str(), &st), 0) << mask;
+        EXPECT_EQ(st.st_mode & 07777, 0600u) << mask;
+    }
+    const std::string old = dir + "/old";
+    ASSERT_EQ(mkfifo(old.c_str(), 0666), 0);
+    ASSERT_EQ(chmod(old.c_str(), 0644), 0);
+    EXPECT_EQ(uci({"-cpipe", old}).status, 0);
+    struct stat st {};
+    ASSERT_EQ(lstat(old.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
 }
 
 TEST(UciPipes, MissingPipeIsNotCreatedByWriting)
