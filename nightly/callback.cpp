@@ -166,8 +166,9 @@ int ask_through_channel(const op_event* event)
         return 0;
     channel->ask(status.c_str(), YES_OPTION, NO_OPTION);
     the_logger.log(2, WAITING);
-    channel->wait_for_notification();
-    const int loaded = channel->answered_yes() ? 1 : 0;
+    // Only the notification byte is an answer: after any other end of the
+    // wait the record's answer may be an old one.
+    const int loaded = channel->wait_for_notification() == 0 && channel->answered_yes() ? 1 : 0;
     pconfig::free_pconfig(channel);
     return loaded;
 }

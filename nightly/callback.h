@@ -7,7 +7,9 @@
 //   NEVER      a question gets its preset, a medium request is refused;
 //   BG         a question gets its preset; a medium request is mailed to
 //              MAILTO (else MAILFAIL) and put into the status channel,
-//              whose answer the callback waits for.
+//              whose answer the callback waits for (only the
+//              notification byte counts as an answer; any other end of
+//              the wait leaves the medium not loaded).
 // The first first-medium request of a run is taken as loaded (the medium
 // in the drive), a second one fails; once a backup took more than one
 // volume, the verify's first medium is asked for like any other.

@@ -1,5 +1,6 @@
 #include "nexus/async_nexus.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,7 +36,29 @@ async_nexus::async_nexus(const char* id) : pconfig(id, GROUP)
         set_pipe_names();
 }
 
-async_nexus::~async_nexus() = default;
+async_nexus::~async_nexus()
+{
+    release_pipe();
+}
+
+void async_nexus::hold_pipe()
+{
+    release_pipe();
+    if (wpipe_.empty() || is_remote_host(pipe_machine_) != 0)
+        return;
+    // Reading and writing, so that the open waits for nobody.
+    hold_fd_ = open(wpipe_.c_str(), O_RDWR | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    struct stat st {};
+    if (hold_fd_ >= 0 && (fstat(hold_fd_, &st) != 0 || !S_ISFIFO(st.st_mode)))
+        release_pipe();
+}
+
+void async_nexus::release_pipe()
+{
+    if (hold_fd_ >= 0)
+        close(hold_fd_);
+    hold_fd_ = -1;
+}
 
 void async_nexus::set_pipe_names()
 {
@@ -129,6 +152,7 @@ int async_nexus::wait_for_notification()
     if (wpipe_.empty())
         ixerr(WAIT_WHERE, NO_WPIPE);
     const int status = run_uci(pipe_machine_, "-rpipe " + shell_word(wpipe_), true);
+    release_pipe();
     if (status < 0) {
         vtrace(TRACE_CONFIG, READ_NOT_STARTED, wpipe_.c_str());
         return 1;
@@ -166,7 +190,13 @@ int async_nexus::ask(const char* question, const char* yes_text, const char* no_
     set_value(KEY_NOTIFYVL, "");
     set_value(KEY_YESOPTION, yes_text);
     set_value(KEY_NOOPTION, no_text);
-    return save();
+    set_pipe_names();
+    if (!wpipe_.empty())
+        run_uci(pipe_machine_, "-dpipe " + shell_word(wpipe_), false);
+    const int saved = save();
+    if (saved == 0)
+        hold_pipe();
+    return saved;
 }
 
 bool async_nexus::answered_yes()

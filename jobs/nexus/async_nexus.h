@@ -20,6 +20,13 @@
 // The record must be saved before the byte is sent: the waiting side reads
 // it as soon as the byte arrives.
 //
+// Each question gets a pipe of its own: ask() removes the pipe of the
+// question before, so that a reader left over from a run that died cannot
+// take the answer meant for this one. While a question waits on the local
+// machine the asking side holds its pipe open, so the answer can be written
+// as soon as the question is up and the reader waiting for it ends when
+// the asking process goes (also when it is killed).
+//
 // The pipe is "<VORNPIPE>/<name>.wpipe" on the record's machine, made,
 // removed, read and written by `vorn.uci` there through the command
 // runner. The pipe directory is made (mode 0700) when missing; a pipe
@@ -74,7 +81,7 @@ public:
     // Blocks until the notification byte arrives: 0; 1 when the read ended
     // otherwise (another byte, the utility failed or could not start, the
     // machine is unusable). A record without pipe name is an internal error
-    // (exit 44).
+    // (exit 44). The pipe held since ask() is let go.
     int wait_for_notification();
     // Writes the notification byte into the pipe: 0 when written; 1 when
     // no pipe name can be had, the utility failed, or nobody read the pipe
@@ -83,7 +90,8 @@ public:
     int send_notification(int time_limit = SEND_TIME_LIMIT);
 
     // Step 1: the question and its two answers, ASYNCN_NOTIFYRQ "YES",
-    // ASYNCN_NOTIFYVL emptied; saved. Result of save().
+    // ASYNCN_NOTIFYVL emptied; saved with a new pipe, which this object
+    // holds open until the wait ends. Result of save().
     int ask(const char* question, const char* yes_text, const char* no_text);
     // Step 4: refreshes the record; whether ASYNCN_NOTIFYVL is a true word.
     bool answered_yes();
@@ -103,8 +111,12 @@ private:
     // Makes the pipe directory when missing: true when it exists and no one
     // but its owner may write in it.
     bool pipe_dir_safe(const std::string& machine, const std::string& dir);
+    // Holding the pipe of a local question open, and letting it go.
+    void hold_pipe();
+    void release_pipe();
 
     std::string pipe_machine_;
     std::string wpipe_;
     std::string rpipe_;
+    int hold_fd_ = -1;
 };

@@ -1,6 +1,7 @@
 // The operator-notification nexus: its pipe follows the record, a waiting
 // process gets the answer, and a notification nobody reads gives up.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -145,6 +146,32 @@ TEST_F(Nexus, AnotherByteIsNoNotification)
     ASSERT_TRUE(question_up("nightly", "Insert volume 2 in tape0"));
     EXPECT_EQ(vorntest::sh("/usr/lib/vorn/bin/vorn.uci -wpipe " + PIPES + "/nightly.wpipe S").status, 0);
     EXPECT_EQ(exit_of(child), 2);
+}
+
+// A run killed while it waits for the operator: the reader it started
+// ends with it, and the answer to the next run's question reaches that run
+// (a reader left behind took it before, in 2 of 3 tries).
+TEST_F(Nexus, TheAnswerToTheNextRunNeverGoesToAKilledOne)
+{
+    const std::string name = "killedwaiter";
+    // (The brackets keep the pattern from finding the shell that runs it.)
+    const std::string readers = "pgrep -a -f -- '[-]rpipe .*" + name + "[.]wpipe'";
+    for (int round = 0; round < 3; ++round) {
+        const pid_t killed = start_waiter(name, "Insert volume 2 in tape0");
+        ASSERT_TRUE(question_up(name, "Insert volume 2 in tape0"));
+        ASSERT_TRUE(vorntest::eventually([&] { return vorntest::sh(readers).status == 0; })) << "no reader";
+        kill(killed, SIGKILL);
+        EXPECT_EQ(exit_of(killed), 128 + SIGKILL);
+        EXPECT_TRUE(vorntest::eventually([&] { return vorntest::sh(readers).status != 0; }))
+            << "a reader outlived its run: " << vorntest::sh(readers).out;
+
+        const pid_t next = start_waiter(name, "Insert volume 3 in tape0");
+        ASSERT_TRUE(question_up(name, "Insert volume 3 in tape0"));
+        async_nexus* answering = async_nexus::get_async_nexus(name.c_str());
+        EXPECT_EQ(answering->answer(true), 0) << round;
+        EXPECT_EQ(exit_of(next), 0) << round;
+        pconfig::free_pconfig(answering);
+    }
 }
 
 TEST_F(Nexus, NotificationNobodyReadsGivesUpAndLeavesNoByte)

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <thread>
 
 #include "job/vjob.h"
@@ -83,6 +84,33 @@ protected:
     }
 
     static std::string channel() { return record("asyncn/nightly"); }
+
+    // Calls the callback with the medium request e while an operator, in a
+    // child, waits for the request in the channel (with its pipe there) and
+    // then acts on the channel: act's result is the child's exit status,
+    // which must be 0.
+    static outcome request_answered(op_event& e, const std::function<int(async_nexus*)>& act)
+    {
+        const pid_t operator_pid = fork();
+        if (operator_pid == 0) {
+            alarm(240);
+            struct stat pipe {};
+            if (!vorntest::eventually(
+                    [&] {
+                        return channel().find("ASYNCN_NOTIFYRQ=YES\n") != std::string::npos &&
+                               stat("/usr/lib/vorn/system/pipes/nightly.wpipe", &pipe) == 0;
+                    },
+                    240))
+                _exit(2);
+            _exit(act(async_nexus::get_async_nexus("nightly")));
+        }
+        EXPECT_GT(operator_pid, 0);
+        const outcome o = call(e);
+        int status = 0;
+        waitpid(operator_pid, &status, 0);
+        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0) << "the operator acted";
+        return o;
+    }
 };
 
 TEST_F(Callback, FilesAreShownByTheDisplayMode)
@@ -339,26 +367,8 @@ TEST_F(Callback, InTheBackgroundTheOperatorAnswersThroughTheChannel)
         async_nexus* between = async_nexus::get_async_nexus("nightly");
         ASSERT_EQ(between->publish_status("Data Transfer In Progress"), 0);
         pconfig::free_pconfig(between);
-        const pid_t operator_pid = fork();
-        if (operator_pid == 0) {
-            alarm(240);
-            for (int i = 0; i < 2400; ++i) {
-                struct stat pipe {};
-                if (channel().find("ASYNCN_NOTIFYRQ=YES\n") != std::string::npos &&
-                    stat("/usr/lib/vorn/system/pipes/nightly.wpipe", &pipe) == 0) {
-                    async_nexus* n = async_nexus::get_async_nexus("nightly");
-                    _exit(n->answer(c.yes) == 0 ? 0 : 1);
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            }
-            _exit(2);
-        }
-        ASSERT_GT(operator_pid, 0);
         op_event e = medium_request(2, false);
-        const outcome o = call(e);
-        int status = 0;
-        waitpid(operator_pid, &status, 0);
-        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0) << "the operator answered";
+        const outcome o = request_answered(e, [&](async_nexus* n) { return n->answer(c.yes) == 0 ? 0 : 1; });
         EXPECT_EQ(o.result, 0);
         EXPECT_EQ(e.loaded, c.yes ? 1 : 0);
         EXPECT_EQ(o.out, "");
@@ -384,6 +394,26 @@ TEST_F(Callback, InTheBackgroundTheOperatorAnswersThroughTheChannel)
                              "Waiting For User Intervention", "User Loaded Medium - Continuing",
                              "User Did NOT Load Medium"})
         EXPECT_THAT(lines, HasSubstr(line));
+}
+
+// Only the notification byte answers: another byte in the channel leaves
+// the medium not loaded, whatever the record says.
+TEST_F(Callback, AByteThatIsNoAnswerLoadsNoMedium)
+{
+    the_nightly.ask_mode = ASK_BG;
+    the_nightly.job->set_value("MAILTO", "");
+    the_nightly.job->set_value("MAILFAIL", "");
+    op_event e = medium_request(2, false);
+    const outcome o = request_answered(e, [](async_nexus* n) {
+        n->refresh();
+        n->set_value(async_nexus::KEY_NOTIFYVL, "YES");
+        if (n->save() != 0)
+            return 3;
+        return vorntest::sh("/usr/lib/vorn/bin/vorn.uci -wpipe " + n->get_wpipe() + " S").status == 0 ? 0 : 1;
+    });
+    EXPECT_EQ(o.result, 0);
+    EXPECT_EQ(e.loaded, 0);
+    EXPECT_THAT(channel(), HasSubstr("ASYNCN_NOTIFYVL=YES\n"));
 }
 
 }  // namespace
