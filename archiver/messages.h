@@ -230,6 +230,7 @@ inline constexpr char put_reply_example[] = "\n(    eg.  echo y  >/dev/vorn_list
 inline constexpr char no_reply_background[] = "\nvorn: Running as background task and cannot get a reply\n";
 inline constexpr char no_terminal[] = "\nvorn: Can't open your terminal for reading\n";
 inline constexpr char default_answer[] = "%s <Default Background Answer>\n";
+inline constexpr char no_terminal_answer[] = "\nvorn: No terminal to ask: taking the default answer, as in background mode\n";
 inline constexpr char error_recovery[] = "\nDo you wish to %s ERROR RECOVERY? (y/n): ";
 inline constexpr char press_return[] = "\nPress <RETURN> to continue ";
 inline constexpr char interrupted[] = "\n\n\a%s: Interrupted...\t\t(Signal %d)\nPlease choose:\n";

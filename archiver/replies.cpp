@@ -37,9 +37,10 @@ int open_reply_source() {
         message("%s", msg::no_reply_background);
         return -1;
     }
-    if (!isatty(0)) {
-        int fd = open("/dev/tty", O_RDONLY | O_CLOEXEC);
-        if (fd >= 0) return fd;
+    const bool input_terminal = isatty(0) != 0;
+    if ((input_terminal && !isatty(1)) || (!input_terminal && g_run.names_stream == stdin)) {
+        message("%s", msg::no_terminal_answer);
+        return -1;
     }
     int fd = dup(0);
     if (fd < 0) error_message("%s", msg::no_terminal);
@@ -82,6 +83,7 @@ int read_reply(int default_answer) {
     bool any = read_line(fd, line, 80);
     close(fd);
     g_reply_missing = !any;
+    if (!any && !isatty(0)) message("%s", msg::no_terminal_answer);
     if (!any || line.empty()) return default_answer;
     if (line.size() == 1 && !std::isdigit(static_cast<unsigned char>(line[0])))
         return static_cast<unsigned char>(line[0]);
@@ -121,8 +123,10 @@ bool ask_error_recovery(int code) {
     return true;
 }
 
+bool operator_at_terminal() { return isatty(0) && isatty(1); }
+
 void continue_prompt() {
-    if (g_run.background) return;
+    if (g_run.background || !operator_at_terminal()) return;
     message("%s", msg::press_return);
     flush_messages();
     ask_char('\r');

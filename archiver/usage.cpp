@@ -58,7 +58,8 @@ void usage_screen() {
     message(factor_line, 4194303, 15);
     message(second_block, 64);
     message("%s", third_block);
-    if (!g_run.background) {
+    // Pages only for an operator at a terminal.
+    if (!g_run.background && operator_at_terminal()) {
         message("%s", msg::press_return);
         flush_messages();
         ask_char('\n');

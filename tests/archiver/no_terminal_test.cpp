@@ -1,0 +1,79 @@
+// The archiver run from a script while a terminal is there (a user's
+// shell, or script(1) here): with standard input and output redirected it
+// never asks on the controlling terminal and never pages; questions take
+// their default answer and the output says so.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "testsupport.h"
+#include "vorn_run.h"
+
+using archive_test::vorn;
+using vorntest::run_result;
+
+namespace {
+
+struct no_terminal_case {
+    const char* name;
+    const char* words;       // after the program name
+    const char* redirection; // of the archiver's standard input and output
+    int status;
+    const char* output;      // part of what the archiver printed
+};
+
+std::string single_quoted(const std::string& text) {
+    std::string quoted = "'";
+    for (char ch : text) quoted += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
+    return quoted + "'";
+}
+
+void PrintTo(const no_terminal_case& c, std::ostream* os) { *os << c.name; }
+
+class NoTerminal : public ::testing::TestWithParam<no_terminal_case> {
+protected:
+    void SetUp() override {
+        dir = vorntest::make_temp_dir();
+        ASSERT_EQ(chdir(dir.c_str()), 0);
+        mkdir("q", 0755);
+        vorntest::write_file("q/first", "1");
+        vorntest::write_file("q/second", "22");
+        ASSERT_EQ(vorn({"cf", "q.tar", "q/first", "q/second"}).status, 0);
+        std::string bytes = vorntest::read_file("q.tar");
+        bytes[10] ^= 0x55;  // the first header's checksum no longer matches
+        vorntest::write_file("bad.tar", bytes);
+    }
+    std::string dir;
+};
+
+}  // namespace
+
+TEST_P(NoTerminal, NothingWaitsForTheTerminal) {
+    const no_terminal_case& c = GetParam();
+    // script(1) gives the run a controlling terminal that nobody types on;
+    // the timeout is a guard against a run that waits there.
+    const std::string inner = std::string(archive_test::vorn_path) + " " + c.words + " " + c.redirection + " 2>&1";
+    const run_result r = vorntest::sh("timeout 60 script -qec " + single_quoted(inner + "; echo status=$?") +
+                                      " /dev/null < /dev/null");
+    EXPECT_EQ(r.status, 0) << "the archiver waited for the terminal\n" << r.out;
+    EXPECT_NE(r.out.find("status=" + std::to_string(c.status)), std::string::npos) << r.out;
+    const std::string printed = vorntest::read_file(dir + "/out");
+    EXPECT_NE(printed.find(c.output), std::string::npos) << printed;
+    EXPECT_EQ(printed.find("Press <RETURN>"), std::string::npos) << printed;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Archiver, NoTerminal,
+    ::testing::Values(
+        // The usage screen shows both pages at once.
+        no_terminal_case{"usage_screen", "", "< /dev/null > out", 1, "-F:  read filenames from file"},
+        no_terminal_case{"usage_screen_to_a_file", "", "> out", 1, "-F:  read filenames from file"},
+        // The error-recovery question after a damaged header: declined.
+        no_terminal_case{"damaged_header", "qf bad.tar", "< /dev/null > out", 10,
+                         "No terminal to ask: taking the default answer"},
+        no_terminal_case{"damaged_header_output_to_a_file", "qf bad.tar", "> out", 10,
+                         "No terminal to ask: taking the default answer"},
+        // Names read from standard input are no answers.
+        no_terminal_case{"names_from_standard_input", "tf bad.tar -F -", "< bad.tar > out", 10,
+                         "No terminal to ask: taking the default answer"}),
+    [](const ::testing::TestParamInfo<no_terminal_case>& info) { return std::string(info.param.name); });
