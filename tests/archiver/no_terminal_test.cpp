@@ -3,10 +3,9 @@
 // never asks on the controlling terminal and never pages; questions take
 // their default answer and the output says so.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "testsupport.h"
+#include "two_member_archive.h"
 #include "vorn_run.h"
 
 using archive_test::vorn;
@@ -33,12 +32,7 @@ void PrintTo(const no_terminal_case& c, std::ostream* os) { *os << c.name; }
 class NoTerminal : public ::testing::TestWithParam<no_terminal_case> {
 protected:
     void SetUp() override {
-        dir = vorntest::make_temp_dir();
-        ASSERT_EQ(chdir(dir.c_str()), 0);
-        mkdir("q", 0755);
-        vorntest::write_file("q/first", "1");
-        vorntest::write_file("q/second", "22");
-        ASSERT_EQ(vorn({"cf", "q.tar", "q/first", "q/second"}).status, 0);
+        dir = archive_test::two_member_archive();
         std::string bytes = vorntest::read_file("q.tar");
         bytes[10] ^= 0x55;  // the first header's checksum no longer matches
         vorntest::write_file("bad.tar", bytes);

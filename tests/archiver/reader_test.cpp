@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "testsupport.h"
+#include "two_member_archive.h"
 #include "vorn_run.h"
 
 using archive_test::vorn;
@@ -17,14 +18,7 @@ namespace {
 
 class Reader : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir = vorntest::make_temp_dir();
-        ASSERT_EQ(chdir(dir.c_str()), 0);
-        mkdir("q", 0755);
-        vorntest::write_file("q/first", "1");
-        vorntest::write_file("q/second", "22");
-        ASSERT_EQ(vorn({"cf", "q.tar", "q/first", "q/second"}).status, 0);
-    }
+    void SetUp() override { dir = archive_test::two_member_archive(); }
     std::string dir;
 };
 
