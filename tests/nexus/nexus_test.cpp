@@ -184,7 +184,13 @@ TEST_F(Nexus, NotificationNobodyReadsGivesUpAndLeavesNoByte)
     // A question put afterwards is not answered by the byte of that try.
     pid_t child = start_waiter("nightly");
     ASSERT_TRUE(question_up("nightly", "Insert volume 2 in tape0"));
-    std::this_thread::sleep_for(std::chrono::seconds(2));
+    // Once its reader sleeps in a read of the pipe, a byte left there would
+    // have been taken.
+    EXPECT_EQ(vorntest::sh("for i in $(seq 600); do for p in $(pgrep -x vorn.uci); do"
+                           " grep -q pipe_read /proc/$p/wchan 2>/dev/null && exit 0; done; sleep 0.1; done; exit 1")
+                  .status,
+              0)
+        << "nobody reads the pipe";
     EXPECT_EQ(waitpid(child, nullptr, WNOHANG), 0) << "the waiter took a stale byte";
     EXPECT_EQ(n->answer(true), 0);
     EXPECT_EQ(exit_of(child), 0);

@@ -53,7 +53,15 @@ void pty_terminal::read_loop()
             master = master_;
         }
         struct pollfd fds[2] = {{stop_pipe_[0], POLLIN, 0}, {master, POLLIN, 0}};
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            reader_idle_ = true;
+        }
         const int n = poll(fds, master >= 0 ? 2 : 1, 200);
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            reader_idle_ = false;
+        }
         if (n < 0 && errno != EINTR)
             return;
         if (fds[0].revents & POLLIN)
@@ -104,10 +112,13 @@ void pty_terminal::settle(int seconds) const
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-        const size_t size = output_.size();
-        grew_.wait_for(lock, std::chrono::milliseconds(300), [&] { return output_.size() != size; });
-        if (output_.size() == size || std::chrono::steady_clock::now() > deadline)
+        int unread = 0;
+        if (master_ < 0 || (reader_idle_ && ioctl(master_, FIONREAD, &unread) == 0 && unread == 0) ||
+            std::chrono::steady_clock::now() > deadline)
             return;
+        lock.unlock();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        lock.lock();
     }
 }
 

@@ -42,9 +42,9 @@ public:
     // Waits until the output holds the text (after the given offset);
     // false on timeout.
     bool wait_output(const std::string& text, int seconds = 60, size_t from = 0) const;
-    // Waits until nothing more has come for a moment (at most the given
-    // seconds): what a program wrote before it ended has been read then.
-    void settle(int seconds = 10) const;
+    // Waits until every byte written to the terminal so far has been read
+    // (at most the given seconds): once a program ended, all it wrote.
+    void settle(int seconds = 60) const;
     // The terminal's modes now.
     struct termios modes() const;
     // The master side goes away: the terminal hangs up.
@@ -59,6 +59,7 @@ private:
     mutable std::mutex mutex_;
     mutable std::condition_variable grew_;
     std::string output_;
+    bool reader_idle_ = false;  // the reader waits, all it read is in output_
 };
 
 class pty_program {
