@@ -129,9 +129,7 @@ TEST_F(DialogsInTmux, ADomainASequenceAndANotifierAreMadeStoredAndDeleted)
         ASSERT_TRUE(shows(tmux, d.title));
         ASSERT_TRUE(shows(tmux, d.entry));
         tmux.send_keys({"F6"});
-        for (int i = 0; i < 60 && tmux.screen().find(d.entry) != std::string::npos; ++i)
-            vorntest::sh("sleep 0.5");
-        EXPECT_EQ(tmux.screen().find(d.entry), std::string::npos) << tmux.screen();
+        EXPECT_TRUE(tmux.wait_gone(d.entry)) << tmux.screen();
         tmux.send_keys({"Right", "Enter"});
         expect_end(tmux, "result=402");
         EXPECT_EQ(vorntest::read_file(file(d.group_name)), "");
