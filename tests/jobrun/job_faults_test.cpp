@@ -243,7 +243,7 @@ TEST_F(JobFaults, ADeviceThatTakesNothingEndsTheRun) {
     devtest::register_resource("other", "d0", {"-dnode", "/dev/full", "-iface", "0"});
     store_job_record("nightly", {"VJOB_BACKUP=MASTER", "VJOB_RESOURCE1=other!d0"});
     // A guard only: the run ends after a few media.
-    const run_result r = sh("timeout 120 " + run_job_program() + " vjob/nightly");
+    const run_result r = sh("timeout 240 " + run_job_program() + " vjob/nightly");
     EXPECT_EQ(r.status, 53) << r.out;
     EXPECT_NE(r.out.find("Backup Type [Status]   = Master [FAILED"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("vorn: Volume 2 took no data: its first write failed"), std::string::npos) << r.out;

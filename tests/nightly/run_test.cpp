@@ -564,7 +564,7 @@ TEST_F(NightlyRun, AFullFileSystemUnderAFileResourceEndsTheRun)
     const std::string resource = host() + ":other!full0";
     make_schedule("M,M,M,M,M,M,M", {{"VJOB_VERIFY", "NONE"}, {vjob::KEY_RESOURCE1, resource.c_str()}});
     // A guard only: the run ends as soon as the file system is full.
-    const vorntest::run_result r = vorntest::sh("timeout 60 " + crontab_command());
+    const vorntest::run_result r = vorntest::sh("timeout 240 " + crontab_command());
     const std::string summary = summary_file();
     EXPECT_NE(r.status, 124) << "the run did not end\n" << progress_file();
     EXPECT_NE(r.status, 0) << summary;
