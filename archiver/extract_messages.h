@@ -132,6 +132,10 @@ inline constexpr char names_not_found[] = "\t %d specified %s not found on tape!
 inline constexpr char nothing_checked[] =
     "\t NO FILES were actually checked!!\n\t Are you in the SAME DIRECTORY as when the backup was done?\n";
 inline constexpr char encountered[] = "\t %lu %s encountered\n";
+inline constexpr char stopped_after[] =
+    "\t Checking STOPPED at a damaged header after %s: the members after it were NOT checked\n";
+inline constexpr char stopped_at_first[] =
+    "\t Checking STOPPED at a damaged first header: no member was checked\n";
 inline constexpr char excluded_count[] = "\t %lu %s excluded\n";
 inline constexpr char none_to_verify[] = "\t No files were found to verify!!\n";
 inline constexpr char not_checked_because[] = "\t %lu %s not checked because the hard disk file\n";

@@ -42,7 +42,10 @@ int read_next_header() {
             message("%s", msg::bad_header);
             g_read.bad_data = true;
             reported = true;
-            if (!ask_error_recovery(10)) return 1;
+            if (!ask_error_recovery(10)) {
+                g_read.stopped_at_damage = true;
+                return 1;
+            }
             continue;
         }
         if (stored == static_cast<long>(hdr::end_marker_sum) && block[hdr::name] == '\0') {

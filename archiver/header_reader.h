@@ -17,6 +17,7 @@ struct reader_state {
     // -zALIGN and fast seek: the first run of invalid blocks is skipped.
     enum class align_state { off, armed, skipping } align = align_state::off;
     bool bad_data = false;              // an invalid header was met
+    bool stopped_at_damage = false;     // reading ended there (recovery declined)
 };
 
 extern reader_state g_read;

@@ -513,6 +513,12 @@ int verify_archive(const std::vector<std::string>& given) {
     }
     std::fclose(change);
     message(msg::verify_summary, names.empty() ? "" : "Selective ");
+    if (g_read.stopped_at_damage) {
+        if (g_count.encountered == 0)
+            message("%s", msg::stopped_at_first);
+        else
+            message(msg::stopped_after, shown_name(g_read.member.name).c_str());
+    }
 
     if (!names.empty() && left > 0 && !wildcards && !search_all) {
         message(msg::names_not_found, static_cast<int>(left), plural_was("file", left).c_str());

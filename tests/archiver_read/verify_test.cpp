@@ -171,5 +171,35 @@ TEST_F(Verify, CompressedMemberIsDecodedAgainstTheDisk) {
     EXPECT_NE(read_file(dir + "/changes").find("\t==> Bytes differ at kilobyte 5\n"), std::string::npos);
 }
 
+// A damaged header ends a verification run in background mode (recovery
+// declined): the summary says where checking stopped and fails the run,
+// whatever was verified before the damage.
+TEST_F(Verify, ADamagedHeaderSaysWhereCheckingStopped) {
+    const std::string archive = read_file("arch.vorn");
+    std::vector<size_t> headers;  // the members' headers, in archive order
+    for (size_t at = 0; at + 512 <= archive.size(); at += 512)
+        if (archive.compare(at, 4, "src/") == 0 || archive.compare(at, 4, "src\0") == 0) headers.push_back(at);
+    ASSERT_GE(headers.size(), 3u);
+    const std::string before_damage(archive, headers[1], archive.find('\0', headers[1]) - headers[1]);
+    struct damage_case {
+        size_t header;
+        std::string line;
+    } cases[] = {
+        {headers[0], "\t Checking STOPPED at a damaged first header: no member was checked\n"},
+        {headers[2], "\t Checking STOPPED at a damaged header after " + before_damage +
+                         ": the members after it were NOT checked\n"},
+    };
+    for (const auto& c : cases) {
+        std::string bytes = archive;
+        bytes[c.header + 10] ^= 0x55;  // inside the name: the checksum no longer matches
+        write_file("bad.vorn", bytes);
+        const run_result r = vorn({"TTf", "bad.vorn", "-zBG"}, "", env);
+        EXPECT_EQ(r.status, 13) << r.out;
+        const size_t summary = r.out.find("\nSUMMARY: Byte by Byte Verification");
+        ASSERT_NE(summary, std::string::npos) << r.out;
+        EXPECT_NE(r.out.find(c.line, summary), std::string::npos) << r.out;
+    }
+}
+
 }  // namespace
 }  // namespace read_test
