@@ -54,6 +54,12 @@ int archop::check_resource(int slot) {
     } else if (r->get_rtype() != RTYPE_TAPE && r->get_rtype() != RTYPE_CDROM && r->get_rtype() != RTYPE_OTHER &&
                r->get_rtype() != RTYPE_DVD) {
         why = NOT_DATA_TRANSFER;
+    } else if (archutil* util = get_util(slot); util != nullptr && util->writes_nowhere()) {
+        // A record without its device node (the line missing or empty, the
+        // record emptied or damaged) names nothing to write.
+        the_logger.log(2, NO_DEVICE_NODE, r->get_name() != nullptr ? r->get_name() : UNNAMED);
+        text = format_text(NOT_ACCESSIBLE, r->get_name() != nullptr ? r->get_name() : UNNAMED);
+        why = text.c_str();
     }
     if (why == nullptr) return 0;
     the_logger.log(2, "%s", why);

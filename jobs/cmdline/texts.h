@@ -18,6 +18,7 @@ inline constexpr char ALLMOUNTS[] = "Allmounts";
 // Resource checks.
 inline constexpr char NO_PRIMARY[] = "Must Provide A Primary Resource";
 inline constexpr char NOT_ACCESSIBLE[] = "Resource %s Cannot Be Accessed";
+inline constexpr char NO_DEVICE_NODE[] = "Resource %s Names No Device Node";
 inline constexpr char UNNAMED[] = "(unnamed)";
 inline constexpr char NOT_DATA_TRANSFER[] = "Resource Type Must Be A Data-Transfer Resource!";
 

@@ -108,6 +108,12 @@ void archutil::set_alt_name() {
                              static_cast<long>(time(nullptr)), pipe_counter++);
 }
 
+bool archutil::writes_nowhere() const {
+    if (mode_ != ARCHUTIL_WRITE) return false;
+    const char* node = resource_ != nullptr ? resource_->get_dnode() : nullptr;
+    return pipe_name_.empty() && (node == nullptr || *node == '\0');
+}
+
 void archutil::set_static_devinfo() {
     info_ = device_info{};
     if (resource_ == nullptr) {

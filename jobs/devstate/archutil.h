@@ -112,6 +112,10 @@ public:
     const char* get_label_member() const { return label_member_.empty() ? nullptr : label_member_.c_str(); }
     int get_mediatype() const { return media_type_; }
     const std::string& get_pipe_name() const { return pipe_name_; }
+    // A writing device object whose resource names nothing to write to:
+    // neither a spooler pipe nor a device node. The archiver would be given
+    // /dev/null, and a backup would pass with nothing kept.
+    bool writes_nowhere() const;
     int spooler_started() const { return spooler_started_; }
 
     // Forgets the cached state and medium facts, as for a new medium.

@@ -17,6 +17,7 @@ namespace {
 
 const std::string TREE = "/tmp/tree";
 const std::string DRIVE = "/tmp/drive.vorn";
+const std::string RESOURCES = "/usr/lib/vorn/system/resources/";
 
 // The changer c1 with one medium V1 in slot 1, kept in the directory media
 // (on the drive's file system: media move by renaming); its drive d0 holds
@@ -83,6 +84,34 @@ TEST_F(JobFaults, BadInputFailsClearlyRecordsNothingAndGivesTheMediumBack) {
          [] {},
          {"VJOB_BACKUP=MASTER", "VJOB_RESOURCE1=other!nowhere"},
          "Resource nowhere Cannot Be Accessed",
+         false},
+        // Records that name no device node: the archiver would write to
+        // /dev/null and the master pass with nothing kept.
+        {"a resource record without device node",
+         [] { devtest::register_resource("other", "nonode", {"-iface", "0"}); },
+         {"VJOB_BACKUP=MASTER", "VJOB_RESOURCE1=other!nonode"},
+         "Resource nonode Cannot Be Accessed",
+         false},
+        {"a resource record with an empty device node",
+         [] { devtest::register_resource("other", "emptynode", {"-dnode", "", "-iface", "0"}); },
+         {"VJOB_BACKUP=MASTER", "VJOB_RESOURCE1=other!emptynode"},
+         "Resource emptynode Cannot Be Accessed",
+         false},
+        {"an emptied resource record",
+         [] {
+             devtest::register_resource("other", "emptied", {"-dnode", DRIVE, "-iface", "0"});
+             write_file(RESOURCES + "emptied", "");
+         },
+         {"VJOB_BACKUP=MASTER", "VJOB_RESOURCE1=other!emptied"},
+         "Resource emptied Cannot Be Accessed",
+         false},
+        {"a damaged resource record",
+         [] {
+             devtest::register_resource("other", "damaged", {"-dnode", DRIVE, "-iface", "0"});
+             write_file(RESOURCES + "damaged", "VM_RTYPE=\"other\"\nVM_DNODE\n\x01\x7f=" + DRIVE + "\n");
+         },
+         {"VJOB_BACKUP=MASTER", "VJOB_RESOURCE1=other!damaged"},
+         "Resource damaged Cannot Be Accessed",
          false},
     };
     for (const auto& c : cases) {
