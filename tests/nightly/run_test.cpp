@@ -246,6 +246,37 @@ TEST_F(NightlyRun, AMissingMasterPromotesTheIncrementalWhenTheScheduleAllowsIt)
     EXPECT_THAT(listing.out, HasSubstr(" ./sample/docs/numbers.txt,")) << listing.out;
 }
 
+// A differential whose sequence holds a damaged master date would select
+// by a time no file is newer than: it is stopped, or promoted to a master
+// when the schedule allows missing-backup promotions, and the summary of
+// either run names the damaged date.
+TEST_F(NightlyRun, ADamagedMasterDatePromotesTheDifferential)
+{
+    make_schedule("M,M,M,M,M,M,M", {{"VJOB_VERIFY", "NONE"}});
+    ASSERT_EQ(vorntest::sh(crontab_command()).status, 0) << summary_file();
+    ASSERT_EQ(vorntest::sh("sed -i 's/^VSEQ_BKP_MASTER_DATE=.*/VSEQ_BKP_MASTER_DATE=99999999999999999999/' " +
+                           vorntest::user_record_file("vsequence/sample"))
+                  .status,
+              0);
+    const char* damaged = "Sequence Date VSEQ_BKP_MASTER_DATE='99999999999999999999' Is Damaged (Not A Past Time)\n";
+
+    make_schedule("D,D,D,D,D,D,D", {{"VJOB_VERIFY", "NONE"}}, {{"SCHJ_PROMOTE_NOBKP", "NO"}});
+    EXPECT_NE(vorntest::sh(crontab_command()).status, 0);
+    std::string summary = summary_file();
+    EXPECT_THAT(summary, HasSubstr(damaged)) << summary;
+    EXPECT_THAT(summary, HasSubstr("To Enable Automatic Missing Backup Promotion, Change the Setting in the \n"))
+        << summary;
+
+    make_schedule("D,D,D,D,D,D,D", {{"VJOB_VERIFY", "NONE"}}, {{"SCHJ_PROMOTE_NOBKP", "YES"}});
+    EXPECT_EQ(vorntest::sh(crontab_command()).status, 0) << summary_file() << progress_file();
+    EXPECT_THAT(progress_file(), HasSubstr("Automatically Promoting Differential To Master"));
+    summary = summary_file();
+    for (const char* line : {damaged, "Promote From Type      = Differential\n", "Promote To Type        = Master\n",
+                             "Backup Type [Status]   = Master [PASSED!]\n"})
+        EXPECT_THAT(summary, HasSubstr(line)) << summary;
+    EXPECT_THAT(record("vsequence/sample"), testing::ContainsRegex("VSEQ_BKP_MASTER_DATE='?[0-9]{10}'?\n"));
+}
+
 // After a master on the only medium, an incremental would overwrite the
 // master it depends on: promoted to a master when the schedule allows
 // overwrite promotions, else stopped with the two lines about them.
