@@ -13,67 +13,74 @@
 
 namespace {
 
-// "localhost:name" for a resource of this machine.
-std::string local_id(const std::string& name) { return "localhost:" + name; }
+// The three pages, in order.
+enum device_page { INTRODUCTION, RESOURCE_LIST, SAVE_PAGE, PAGES_DONE };
 
-void set_choice(install_cfg& record, const std::string& resource_id, const std::string& changer_id) {
+void set_choice(install_cfg& record, const std::string& resource_id, const std::string& changer_id)
+{
     record.resource1 = resource_id;
     record.changer = changer_id.empty() ? "NONE:" : changer_id;
 }
 
+int user_exit(install_state& state, int result)
+{
+    state.abort = 1;
+    state.exit_status = INSTALL_USER_EXIT;
+    return result;
+}
+
 }  // namespace
 
-int select_default_device(install_state& state) {
+int select_default_device(install_state& state)
+{
     install_ui* ui = state.ui;
+    if (ui == nullptr)
+        return user_exit(state, PAGE_EXIT);
     install_cfg record;
     const std::string path = get_install_cfg_path();
     read_install_cfg(record, path);
-    std::vector<std::string> names, types;
-    resource::list(names, types, nullptr, nullptr, nullptr);
 
-    // The three pages in turn; Prev goes back one page.
-    int page = 0, result = PAGE_NEXT, chosen = -1;
-    while (page < 3) {
-        if (page == 0) {
-            result = ui ? ui->info_page(msg::DEVICE_SELECTION, "Next", "", "Exit") : PAGE_EXIT;
-        } else if (page == 1) {
-            chosen = ui ? ui->choose_from_list(msg::DEVICE_SELECTION_LIST, names) : -1;
-            result = chosen < 0 ? PAGE_EXIT : PAGE_NEXT;
-        } else {
+    // Next goes on a page, Prev back one (not before the first).
+    std::string chosen = record.resource1;
+    int page = INTRODUCTION, result = PAGE_NEXT;
+    while (page != PAGES_DONE) {
+        if (page == INTRODUCTION)
+            result = ui->info_page(msg::DEVICE_SELECTION, "Next", "", "Exit");
+        else if (page == RESOURCE_LIST)
+            result = ui->resource_list_page(chosen);
+        else
             result = ui->info_page(msg::DEVICE_SELECTED, "Save", "Prev", "Exit");
-        }
-        if (result == PAGE_EXIT) break;
-        page += result == PAGE_PREV ? -1 : 1;
-        if (page < 0) page = 0;
+        if (result == PAGE_EXIT)
+            return user_exit(state, result);
+        page = result == PAGE_PREV ? (page == INTRODUCTION ? page : page - 1) : page + 1;
     }
-    if (result == PAGE_EXIT) {
-        state.abort = 1;
-        state.exit_status = INSTALL_USER_EXIT;
-        return result;
-    }
-    resource* r = resource::get_resource(types[static_cast<size_t>(chosen)] + "!" + names[static_cast<size_t>(chosen)]);
+
+    resource* chosen_resource = resource::get_resource(chosen);
     std::string changer;
-    if (r->get_chgresc() && r->get_chgdte()) {
-        std::string text = format_text(msg::DEVICE_CHANGER, r->get_chgresc(), r->get_chgdte());
-        if (running_as_root()) text += msg::DEVICE_CHANGER_ROOT;
+    if (chosen_resource != nullptr && chosen_resource->get_chgresc() && chosen_resource->get_chgdte()) {
+        std::string text = format_text(msg::DEVICE_CHANGER, chosen_resource->get_chgresc(), chosen_resource->get_chgdte());
+        if (running_as_root())
+            text += msg::DEVICE_CHANGER_ROOT;
         const int answer = ui->info_page(text, "Yes", "No", "Exit");
         if (answer == PAGE_EXIT) {
-            state.abort = 1;
-            state.exit_status = INSTALL_USER_EXIT;
-            r->release();
-            return answer;
+            chosen_resource->release();
+            return user_exit(state, answer);
         }
-        if (answer == PAGE_NEXT) changer = local_id(r->get_chgresc());
+        if (answer == PAGE_NEXT)
+            changer = std::string(chosen_resource->get_machine() ? chosen_resource->get_machine() : "localhost") + ":" +
+                      chosen_resource->get_chgresc();
     }
-    set_choice(record, local_id(names[static_cast<size_t>(chosen)]), changer);
+    set_choice(record, chosen, changer);
     write_install_cfg(record, path);
     if (running_as_root()) {
         const std::string cron = under_root(base_cfg.VORNCFG + "/cfg.cron");
         install_cfg cron_record;
         read_install_cfg(cron_record, cron);
-        set_choice(cron_record, record.resource1, changer);
+        set_choice(cron_record, chosen, changer);
         write_install_cfg(cron_record, cron);
     }
-    r->release();
+    ui->tapealert_page(chosen);
+    if (chosen_resource != nullptr)
+        chosen_resource->release();
     return result;
 }

@@ -8,6 +8,7 @@
 #include "autodetect.h"
 #include "base/base.h"
 #include "base/shellquote.h"
+#include "install_config.h"
 #include "install_ui.h"
 #include "installer.h"
 #include "messages.h"
@@ -131,5 +132,10 @@ bool run_autodetect_step(install_state& state)
     if (state.abort != 0)
         return false;
     // Exit on the association ends the sequence without a status.
-    return state.ui->changer_association_page() != PAGE_EXIT;
+    if (state.ui->changer_association_page() == PAGE_EXIT)
+        return false;
+    // Devices just found: which of them nightly and attended backups use.
+    if (was_run != 0 && detector.get_count() > 0 && select_default_device(state) == PAGE_EXIT)
+        return false;
+    return true;
 }

@@ -7,13 +7,16 @@
 #include "curses/display.h"
 #include "dialogs/auto_assoc.h"
 #include "dialogs/schedule_entry.h"
+#include "dialogs/setup_question.h"
 #include "dialogs/auto_question.h"
 #include "hostname_page.h"
 #include "install_ui.h"
 #include "messages.h"
 #include "pages/infoquestion.h"
 #include "pages/msgbox.h"
+#include "pages/ta_question.h"
 #include "pages/yesno_question.h"
+#include "resource/resource.h"
 #include "toolkit/display.h"
 #include "toolkit/tlw.h"
 #include "toolkit/toolkit.h"
@@ -157,6 +160,30 @@ public:
         return result;
     }
 
+    int resource_list_page(std::string& resource) override
+    {
+        static setup_question* list = nullptr;
+        if (list == nullptr)
+            list = new setup_question("Next", "Prev", "Exit", 0, 0);
+        list->set_result(resource.c_str());
+        const int result = list->show();
+        if (result == PAGE_NEXT)
+            resource = list->get_result();
+        repaint();
+        return result;
+    }
+    void tapealert_page(const std::string& id) override
+    {
+        resource* drive = resource::get_resource(id);
+        if (drive == nullptr)
+            return;
+        {
+            ta_question page(nullptr, drive, 1, msg::TAPEALERT_CONTINUE);
+            page.show();
+        }
+        drive->release();
+        repaint();
+    }
     int basic_schedule() override
     {
         const int result = edit_basic_schedule(nullptr);

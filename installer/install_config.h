@@ -18,10 +18,13 @@ void set_mail_notifier_program(notifier& n);
 // stores USING_SSH.
 void select_remote_transport(install_state& state);
 // The default backup resource and changer chosen on three pages (an
-// information page, the list of this machine's resources, a Save page);
-// Exit on any page writes nothing, sets abort and exit status 11. Saving
-// writes the device-selection file and, for root, cfg.cron. The last
-// page's result.
+// information page, the resource setup list of this machine preset with
+// the device-selection file's resource, a Save page), then, for a drive in
+// a changer, whether that changer is the default too; Exit on any page
+// writes nothing, sets abort and exit status 11. Saving writes the
+// device-selection file and, for root, cfg.cron, and shows the chosen
+// drive's TapeAlert messages. The interactive autodetection step runs it
+// when the scan found devices. The last page's result.
 int select_default_device(install_state& state);
 // The scheduled job "volution_job", when not stored yet.
 void create_volution_job(install_state& state);

@@ -67,6 +67,19 @@ public:
     // at once when no changer element is left without a drive. Returns
     // the page result.
     virtual int changer_association_page() = 0;
+    // The resource setup list of this machine (Next / Prev / Exit, no NONE
+    // entry, no "[NEW]"): resource is the preset (machine:type!name, or
+    // machine:name, whose name picks the entry shown first) and receives
+    // the id chosen when the page ends with Next. The page result; a face
+    // without that list answers Exit.
+    virtual int resource_list_page(std::string& resource)
+    {
+        (void)resource;
+        return PAGE_EXIT;
+    }
+    // The TapeAlert messages the resource's drive holds, on a page closed
+    // with "Continue"; nothing is shown when the drive reports none.
+    virtual void tapealert_page(const std::string& resource) { (void)resource; }
     // The basic schedule of the local machine: the dialog's result (401
     // Prev; Cancel counts as 400).
     virtual int basic_schedule() = 0;

@@ -414,7 +414,7 @@ const char* const DEVICE_SELECTION =
     "\\cBackup Device Selection\n\nAbout to select a default resource (device) to be used for both ATTENDED and "
     "UNATTENDED Vornsafe backups. The selected resource can be changed later through vornmenu. (See manual for "
     "more information on vornmenu.)";
-const char* const DEVICE_SELECTION_LIST = "Select the default backup resource:";
+const char* const TAPEALERT_CONTINUE = "Continue";
 const char* const DEVICE_SELECTED =
     "You have selected your default backup resources.\nSelect [Save] to write the configuration files, or "
     "[Exit] to exit with out saving the configuration files.";

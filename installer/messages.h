@@ -176,7 +176,7 @@ extern const char* const TRANSPORT_LINK_FAILED;  // link, target, reason
 
 // Default device selection.
 extern const char* const DEVICE_SELECTION;
-extern const char* const DEVICE_SELECTION_LIST;
+extern const char* const TAPEALERT_CONTINUE;  // the TapeAlert page's button
 extern const char* const DEVICE_SELECTED;
 extern const char* const DEVICE_CHANGER;       // changer id, drive element
 extern const char* const DEVICE_CHANGER_ROOT;  // appended for root

@@ -102,7 +102,8 @@ TEST_F(FullScreenChain, WelcomeBinarySetAndClosingPagesThenTheInstalledFiles)
 // on the sandbox's own device nodes, a legacy crontab line of an older
 // release, and a mail server whose tools are installed. From the welcome
 // page through the files, the host name, the remote transport, the
-// autodetection (a page per device, the drive put into the changer), the
+// autodetection (a page per device, the drive put into the changer, the
+// drive and its changer chosen as the default device), the
 // legacy schedule, the mail server's special backups, the basic schedule
 // made by its wizard and the virtual-file check started, to the closing
 // page; then what each step stored.
@@ -157,6 +158,18 @@ TEST_F(FullScreenChain, AWholeInstallationFromWelcomeToClosingPage)
     tmux.send_keys({"Enter"});
     ASSERT_TRUE(shows(tmux, "changer0:dt0:tape0"));
     tmux.send_keys({"Enter"});
+    // The default device: the drive, with its changer.
+    ASSERT_TRUE(shows(tmux, "Backup Device Selection"));
+    tmux.send_keys({"Enter"});
+    ASSERT_TRUE(shows(tmux, "Resource : tape0"));
+    tmux.send_keys({"Enter"});
+    ASSERT_TRUE(shows(tmux, "You have selected your default backup"));
+    tmux.send_keys({"Enter"});
+    ASSERT_TRUE(shows(tmux, "autochanger changer0:dt0."));
+    ASSERT_TRUE(shows(tmux, "[Yes]"));
+    tmux.send_keys({"Enter"});
+    ASSERT_TRUE(shows(tmux, "TapeAlert Messages from alpha.vorntest:tape0:"));
+    tmux.send_keys({"Enter"});
     ASSERT_TRUE(shows(tmux, "Enable SCOmail Special Processing"));
     tmux.send_keys({"Enter"});
     ASSERT_TRUE(shows(tmux, "1 legacy schedules from a previous"));
@@ -205,6 +218,9 @@ TEST_F(FullScreenChain, AWholeInstallationFromWelcomeToClosingPage)
     EXPECT_NE(device_log("tape0").find("-i tape0\n"), std::string::npos) << "prepared by the tape utility";
     const std::string vars = RECORDS + "/defaults/default";
     EXPECT_EQ(record_value(vars, "INSTALL_ADVERS"), "01.02.04");
+    // The default device chosen for the unattended backups.
+    EXPECT_EQ(record_value("/usr/lib/vorn/config/cfg.cron", "CF_RESOURCE1"), "tape0");
+    EXPECT_EQ(record_value("/usr/lib/vorn/config/cfg.cron", "CF_CHGRESOURCE"), "changer0");
     EXPECT_EQ(record_value(vars, "USING_SSH"), "YES");
     EXPECT_EQ(record_value(vars, "ENABLE_VMS"), "YES");
     EXPECT_EQ(record_value(vars, "ENABLE_ADVANCED"), "YES") << "the converted schedule is no basic schedule";

@@ -434,56 +434,79 @@ namespace {
 const std::string CFG = "/usr/lib/vorn/config/cfg.test";
 const std::string CRON_CFG = "/usr/lib/vorn/config/cfg.cron";
 
-// Device selection: only Save writes the selection file and cfg.cron.
+// Device selection: the pages in turn, the resource list preset with the
+// selection file's resource; only Save writes the selection file and
+// cfg.cron, and only then is the chosen drive's TapeAlert page shown.
 TEST_F(InstallConfig, DefaultDeviceSavedOnlyBySave) {
     vorntest::write_file("/etc/default/vorn.cfg", "VORNHOME=/usr/lib/vorn\nCFGFILE=cfg.test\n");
     for (const char* name : {"tape0", "tape1"})
         ASSERT_EQ(vorntest::run({"/usr/lib/vorn/bin/vorn.resmgr", "-update", "tape", name, "-dnode",
                                  std::string("/dev/") + name}).status, 0);
+    const std::string TAPE1 = "localhost:tape!tape1";
     struct {
         const char* what;
         std::deque<int> answers;  // the information pages' results in turn
-        int list_answer;
-        bool associated;
+        int list_result;
+        bool associated, stored_before;
         int result, lists;
         const char* resource;  // CF_RESOURCE1 written; nullptr: no file
         const char* changer;    // CF_CHGRESOURCE; "" with CF_CHGMACH NONE
     } cases[] = {
-        {"Save", {400, 400}, 1, false, 400, 1, "tape1", ""},
-        {"Prev, then Save", {400, 401, 400}, 0, false, 400, 2, "tape0", ""},
-        {"Exit on the first page", {402}, 0, false, 402, 0, nullptr, nullptr},
-        {"Exit on the Save page", {400, 402}, 0, false, 402, 1, nullptr, nullptr},
-        {"changer: Yes", {400, 400, 400}, 1, true, 400, 1, "tape1", "changer0"},
-        {"changer: No", {400, 400, 401}, 1, true, 400, 1, "tape1", ""},
-        {"changer: Exit", {400, 400, 402}, 1, true, 402, 1, nullptr, nullptr},
+        {"Save", {400, 400}, 400, false, false, 400, 1, "tape1", ""},
+        {"Save over an earlier choice", {400, 400}, 400, false, true, 400, 1, "tape1", ""},
+        {"Prev, then Save", {400, 401, 400}, 400, false, false, 400, 2, "tape1", ""},
+        {"Exit on the first page", {402}, 400, false, false, 402, 0, nullptr, nullptr},
+        {"Exit on the list", {400}, 402, false, false, 402, 1, nullptr, nullptr},
+        {"Exit on the Save page", {400, 402}, 400, false, false, 402, 1, nullptr, nullptr},
+        {"changer: Yes", {400, 400, 400}, 400, true, false, 400, 1, "tape1", "changer0"},
+        {"changer: No", {400, 400, 401}, 400, true, false, 400, 1, "tape1", ""},
+        {"changer: Exit", {400, 400, 402}, 400, true, false, 402, 1, nullptr, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         vorntest::sh("rm -f " + CFG + " " + CRON_CFG);
+        if (c.stored_before)
+            vorntest::write_file(CFG, "CF_RESMACH1=\"localhost\"\nCF_RESOURCE1=\"tape0\"\n");
+        const std::string seen = "/tmp/device.seen";
         const int status = in_child([&] {
-            int lists = 0;
-            struct counting : installer_test::scripted_ui {
-                int* n;
-                int choose_from_list(const std::string& q, const std::vector<std::string>& items) override {
-                    ++*n;
-                    return scripted_ui::choose_from_list(q, items);
-                }
-            } counted;
-            counted.n = &lists;
-            counted.page_answers = c.answers;
-            counted.list_answer = c.list_answer;
+            installer_test::scripted_ui ui;
+            ui.page_answers = c.answers;
+            ui.resource_result = c.list_result;
+            ui.resource_answer = TAPE1;
             if (c.associated) resource::get_resource("tape!tape1")->set_assoc("changer0", "1");
             install_state state;
-            state.ui = &counted;
+            state.ui = &ui;
             const int r = select_default_device(state);
-            if (r != c.result || lists != c.lists) return 1;
-            if (r == 402 && (state.exit_status != 11 || !state.abort)) return 2;
+            std::string text = std::to_string(r) + " " + std::to_string(ui.resource_presets.size()) + " " +
+                               std::to_string(state.exit_status) + " " + std::to_string(state.abort) + "\n";
+            for (const auto& p : ui.resource_presets) text += "preset " + p + "\n";
+            for (const auto& t : ui.tapealerts) text += "tapealert " + t + "\n";
+            vorntest::write_file(seen, text);
             return 0;
         });
-        EXPECT_EQ(status, 0);
+        ASSERT_EQ(status, 0);
+        const std::string text = vorntest::read_file(seen);
+        int result = 0, lists = 0, exit_status = 0, abort = 0;
+        sscanf(text.c_str(), "%d %d %d %d", &result, &lists, &exit_status, &abort);
+        EXPECT_EQ(result, c.result) << text;
+        EXPECT_EQ(lists, c.lists) << text;
+        if (result == 402) {
+            EXPECT_EQ(exit_status, 11);
+            EXPECT_EQ(abort, 1);
+        }
+        if (c.lists > 0) {
+            EXPECT_NE(text.find(c.stored_before ? "preset localhost:tape0\n" : "preset NONE:\n"), std::string::npos)
+                << text;
+        }
+        EXPECT_EQ(text.find("tapealert ") != std::string::npos, c.resource != nullptr) << text;
+        if (c.resource != nullptr) {
+            EXPECT_NE(text.find("tapealert " + TAPE1 + "\n"), std::string::npos) << text;
+        }
         for (const std::string& file : {CFG, CRON_CFG}) {
             if (!c.resource) {
-                EXPECT_NE(access(file.c_str(), F_OK), 0) << file << " written";
+                if (!c.stored_before) {
+                    EXPECT_NE(access(file.c_str(), F_OK), 0) << file << " written";
+                }
                 continue;
             }
             EXPECT_EQ(record_value(file, "CF_RESOURCE1"), c.resource) << file;

@@ -92,6 +92,19 @@ public:
         list_items = items;
         return items.empty() ? -1 : list_answer;
     }
+    // The resource list: each preset kept, the answer given (Next with
+    // resource_answer, or resource_result when that is not Next).
+    std::vector<std::string> resource_presets, tapealerts;
+    std::string resource_answer;
+    int resource_result = PAGE_NEXT;
+    int resource_list_page(std::string& resource) override
+    {
+        resource_presets.push_back(resource);
+        if (resource_result == PAGE_NEXT)
+            resource = resource_answer;
+        return resource_result;
+    }
+    void tapealert_page(const std::string& resource) override { tapealerts.push_back(resource); }
     void shutdown() override { ++shutdowns; }
 };
 
