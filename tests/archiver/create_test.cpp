@@ -410,19 +410,20 @@ TEST_F(Create, APipeOfTheUsualSizeIsWidenedAndAChosenSizeKept) {
 // or its status-change time, and the whole of a directory renamed or moved
 // in; nothing else.
 TEST_F(Create, MasterThenIncrementalArchivesOnlyTheChange) {
-    for (const char* d : {"etc", "m", "m/old", "m/old/deeper", "m/still", "m/still/busy", "away"}) mkdir(d, 0755);
+    for (const char* d : {"etc", "m", "m/old", "m/old/deeper", "m/still", "m/still/busy", "away", "t", "away/t"})
+        mkdir(d, 0755);
     const char* files[] = {"m/a",         "m/b",    "m/mode", "m/old/kept", "m/old/deeper/kept", "m/still/c",
-                           "m/still/busy/x", "away/moved", "away/copied"};
+                           "m/still/busy/x", "away/moved", "away/copied", "t/old", "away/t/inner"};
     for (const char* f : files) vorntest::write_file(f, f);
     for (const char* f : files) set_mtime(f, 900000000);
     // The master starts in a later second than the tree was made.
     vorntest::wait_for_next_period(1);
-    run_result r = vorn({"cvMf", "master.tar", "m"});
+    run_result r = vorn({"cvMf", "master.tar", "m", "t"});
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("Master Backup\t"), std::string::npos);
     std::string stamp = vorntest::read_file("etc/Master_backup");
     EXPECT_EQ(stamp.rfind("Master Backup\t", 0), 0u) << stamp;
-    EXPECT_EQ(names(read("master.tar")).size(), 12u);
+    EXPECT_EQ(names(read("master.tar")).size(), 14u);
 
     struct change_case {
         const char* how;
@@ -437,32 +438,33 @@ TEST_F(Create, MasterThenIncrementalArchivesOnlyTheChange) {
          {"m/new", "m/new/kept", "m/new/deeper", "m/new/deeper/kept"}},
         {"an entry added to a directory whose parent kept its entries", "echo new > m/still/busy/added",
          {"m/still/busy", "m/still/busy/added"}},
+        {"a directory moved in under a name given", "mv t t.gone && mv away/t t", {"t", "t/inner"}},
     };
     std::set<std::string> want{"m"};
     for (const auto& c : changes) {
         ASSERT_EQ(vorntest::sh("cd " + dir + " && " + c.command).status, 0) << c.how;
         want.insert(c.taken.begin(), c.taken.end());
     }
-    r = vorn({"cvIf", "incr.tar", "m"});
+    r = vorn({"cvIf", "incr.tar", "m", "t"});
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(names(read("incr.tar")), want);
 
     // A stamp older than every status change takes everything.
     set_mtime("etc/Master_backup", 950000000);
-    r = vorn({"cvIf", "old.tar", "m"}, "", {"TZ=UTC"});
+    r = vorn({"cvIf", "old.tar", "m", "t"}, "", {"TZ=UTC"});
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("|*******==> I N C R E M E N T A L   B A C K U P <==********| LEVEL: 1\n"
                          "ALL FILES CHANGED SINCE LAST MASTER BACKUP ON Tue Feb  8 08:53:20 2000\n"),
               std::string::npos)
         << r.out;
-    EXPECT_EQ(names(read("old.tar")).size(), 15u);
+    EXPECT_EQ(names(read("old.tar")).size(), 17u);
 
     // Without a stamp everything is selected.
     unlink("etc/Master_backup");
-    r = vorn({"cvIf", "all.tar", "m"});
+    r = vorn({"cvIf", "all.tar", "m", "t"});
     EXPECT_NE(r.out.find("Cannot get ./etc/Master_backup  because...No such file or directory \n"), std::string::npos)
         << r.out;
-    EXPECT_EQ(names(read("all.tar")).size(), 15u);
+    EXPECT_EQ(names(read("all.tar")).size(), 17u);
 }
 
 TEST_F(Create, ExclusionsByNamePatternListFileAndMount) {
