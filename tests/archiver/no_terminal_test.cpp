@@ -1,7 +1,8 @@
 // The archiver run from a script while a terminal is there (a user's
 // shell, or script(1) here): with standard input and output redirected it
 // never asks on the controlling terminal and never pages; questions take
-// their default answer and the output says so.
+// their default answer and the output says so. Without any terminal no
+// program of the suite tries to open one.
 #include <gtest/gtest.h>
 
 #include "testsupport.h"
@@ -71,3 +72,38 @@ INSTANTIATE_TEST_SUITE_P(
         no_terminal_case{"names_from_standard_input", "tf bad.tar -F -", "< bad.tar > out", 10,
                          "No terminal to ask: taking the default answer"}),
     [](const ::testing::TestParamInfo<no_terminal_case>& info) { return std::string(info.param.name); });
+
+// Run without any terminal (setsid: no controlling terminal; input from
+// /dev/null, output to a file), no program of the suite so much as tries
+// to open /dev/tty, and each ends by itself.
+TEST(NoTerminalAtAll, NoProgramOpensTheTerminal) {
+    const std::string dir = archive_test::two_member_archive();
+    std::string bytes = vorntest::read_file("q.tar");
+    bytes[10] ^= 0x55;
+    vorntest::write_file("bad.tar", bytes);
+    const char* const runs[] = {
+        "vorn",
+        "vorn qf bad.tar",
+        "vorn TTf bad.tar",
+        "Vorn.xpmd",
+        "vorn.nightly",
+        "vorn.nightly -zASK_MODE=ANY -zDISPLAY_MODE=STATUS1 -H nosuch",
+        "vorn.cfgmgr",
+        "vorn.machupd",
+        "vorn.action",
+        "vorn.switchvol -s",
+        "vorn.dbserve",
+        "vorn.cdspool",
+        "vorn.install",
+    };
+    for (const char* run : runs) {
+        SCOPED_TRACE(run);
+        // The timeout is a guard against a program that waits.
+        const run_result r = vorntest::sh("timeout 60 setsid strace -f -e trace=open,openat -o trace "
+                                          "/usr/lib/vorn/bin/" + std::string(run) + " < /dev/null > out 2>&1");
+        EXPECT_NE(r.status, 124) << vorntest::read_file(dir + "/out");
+        const std::string trace = vorntest::read_file(dir + "/trace");
+        EXPECT_NE(trace, "");
+        EXPECT_EQ(trace.find("\"/dev/tty\""), std::string::npos) << trace;
+    }
+}
