@@ -3,6 +3,8 @@
 #include <cctype>
 #include <cstring>
 
+#include "base/utf8.h"
+
 namespace {
 
 constexpr char COPY_SUFFIX[] = ".tmp";
@@ -10,42 +12,6 @@ constexpr char COPY_SUFFIX[] = ".tmp";
 bool safe_byte(char c)
 {
     return isalnum(static_cast<unsigned char>(c)) || strchr("_-.+@,", c) != nullptr;
-}
-
-// Length of the well-formed UTF-8 sequence at text[i] (1 for ASCII), or 0.
-size_t utf8_length(const std::string& text, size_t i)
-{
-    const unsigned char lead = static_cast<unsigned char>(text[i]);
-    size_t length;
-    unsigned min;
-    if (lead < 0x80)
-        return 1;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        min = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        min = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        min = 0x10000;
-    } else {
-        return 0;
-    }
-    if (i + length > text.size())
-        return 0;
-    unsigned code = lead & (0x7F >> length);
-    for (size_t k = 1; k < length; ++k) {
-        const unsigned char next = static_cast<unsigned char>(text[i + k]);
-        if ((next & 0xC0) != 0x80)
-            return 0;
-        code = code << 6 | (next & 0x3F);
-    }
-    if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-        return 0;
-    if (code >= 0x80 && code <= 0x9F)
-        return 0;  // control characters of the second range
-    return length;
 }
 
 int hex_value(char c)
@@ -91,8 +57,11 @@ bool valid_record_name(const std::string& name)
         const unsigned char c = static_cast<unsigned char>(name[i]);
         if (c < 0x20 || c == 0x7F || c == '/' || c == ':')
             return false;
-        const size_t length = utf8_length(name, i);
-        if (length == 0)
+        uint32_t code = 0;
+        const size_t length = utf8_decode(name.data(), name.size(), i, &code);
+        // The control characters of the second range are no more printable
+        // than those of the first.
+        if (length == 0 || (code >= 0x80 && code <= 0x9F))
             return false;
         i += length;
     }

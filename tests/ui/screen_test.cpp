@@ -143,7 +143,12 @@ TEST_F(ScreenTest, TextCutByTheClipRegion)
         {"abcdef", "l-2t+1", 1, 6, "cdef  "},
         {"abcdefghijklmnopqrstuvwxyz", "l+10t+1", 11, 8, "abcdefgh"},
         {"ab", "l-5t+1", 1, 4, "    "},
-        {"a\tb\x7f\x1b[2Jc\xc3\xa9", "l+0t+1", 1, 10, "a?b??[2Jc?"},
+        // Controls show as "?", UTF-8 as the characters.
+        {"a\tb\x7f\x1b[2Jc\xc3\xa9", "l+0t+1", 1, 10, "a?b??[2Jc\xc3\xa9"},
+        {"\xff\xc3z", "l+0t+1", 1, 3, "??z"},
+        // Cut where a wide character no longer fits: a blank for its half.
+        {"\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e", "l-1t+1", 1, 5, " \xe6\x9c\xac\xe8\xaa\x9e"},
+        {"abcdefghijklmnopq\xe6\x97\xa5", "l+0t+1", 1, 18, "abcdefghijklmnopq "},
     };
     for (const auto& c : cases) {
         auto* l = make<label>(w, c.text, -1, Align(c.layout, {ul, ul}));

@@ -142,29 +142,50 @@ struct edit_case {
     const char* text;        // afterwards
     std::vector<int> results;  // of each key, as the window gives it back
     int cursor;
+    int alerts;  // keys refused aloud
 };
 
 TEST_F(WidgetsTest, TextBoxEditing)
 {
     constexpr int BS = kkey::backspace_ctl, HOME = kkey::home, END = kkey::end, LEFT = kkey::left,
                   RIGHT = kkey::right, INS = kkey::insert_char, DEL = kkey::del;
+    // The bytes of "ü" (U+00FC) and of "日" (U+65E5), as a terminal sends them.
+    constexpr int32_t U1 = 0xC3, U2 = 0xBC, J1 = 0xE6, J2 = 0x97, J3 = 0xA5;
     const edit_case cases[] = {
-        {"the first key replaces a fresh text", "abc", 10, 6, nullptr, false, {'x'}, "x", {0}, 1},
-        {"after Home it overwrites", "abc", 10, 6, nullptr, false, {HOME, 'x'}, "xbc", {0, 0}, 1},
-        {"Backspace first empties", "abc", 10, 6, nullptr, false, {BS}, "", {0}, 0},
-        {"Insert toggles, unconsumed, then inserts", "abc", 10, 6, nullptr, false, {INS, 'x'}, "xabc", {-1, 0}, 1},
-        {"Left at the start is not consumed", "abc", 10, 6, nullptr, false, {LEFT}, "abc", {-1}, 0},
-        {"End goes to the last character", "abc", 10, 6, nullptr, false, {END, 'x'}, "abx", {0, 0}, 3},
-        {"Right stops after the text", "ab", 10, 6, nullptr, false, {RIGHT, RIGHT, RIGHT}, "ab", {0, 0, -1}, 2},
-        {"without mask bits the arrows always leave", "abc", 10, 0, nullptr, false, {RIGHT, LEFT}, "abc", {-1, -1}, 0},
-        {"typing at the end extends", "ab", 10, 6, nullptr, false, {HOME, RIGHT, RIGHT, 'c'}, "abc", {0, 0, 0, 0}, 3},
-        {"Delete takes the character at the cursor", "abc", 10, 6, nullptr, false, {HOME, DEL}, "bc", {0, 0}, 0},
-        {"Backspace after moving takes the one before", "abc", 10, 6, nullptr, false, {HOME, RIGHT, BS}, "bc", {0, 0, 0}, 0},
-        {"a digit filter rejects letters", "", 10, 6, "0123456789", false, {'a', '5'}, "5", {-1, 0}, 1},
-        {"read-only accepts no edit but moves", "abc", 10, 6, nullptr, true, {'x', BS, DEL, RIGHT}, "abc", {-1, -1, -1, 0}, 1},
-        {"a full buffer in insert mode takes nothing", "abc", 4, 6, nullptr, false, {HOME, INS, 'x'}, "abc", {0, -1, -1}, 0},
-        {"overwriting stops at the buffer's end", "abc", 4, 6, nullptr, false, {END, RIGHT, 'x'}, "abc", {0, 0, -1}, 3},
-        {"control characters are not typed", "abc", 10, 6, nullptr, false, {HOME, 1, 200}, "abc", {0, -1, -1}, 0},
+        {"the first key replaces a fresh text", "abc", 10, 6, nullptr, false, {'x'}, "x", {0}, 1, 0},
+        {"after Home it overwrites", "abc", 10, 6, nullptr, false, {HOME, 'x'}, "xbc", {0, 0}, 1, 0},
+        {"Backspace first empties", "abc", 10, 6, nullptr, false, {BS}, "", {0}, 0, 0},
+        {"Insert toggles, unconsumed, then inserts", "abc", 10, 6, nullptr, false, {INS, 'x'}, "xabc", {-1, 0}, 1, 0},
+        {"Left at the start is not consumed", "abc", 10, 6, nullptr, false, {LEFT}, "abc", {-1}, 0, 0},
+        {"End goes to the last character", "abc", 10, 6, nullptr, false, {END, 'x'}, "abx", {0, 0}, 3, 0},
+        {"Right stops after the text", "ab", 10, 6, nullptr, false, {RIGHT, RIGHT, RIGHT}, "ab", {0, 0, -1}, 2, 0},
+        {"without mask bits the arrows always leave", "abc", 10, 0, nullptr, false, {RIGHT, LEFT}, "abc", {-1, -1}, 0, 0},
+        {"typing at the end extends", "ab", 10, 6, nullptr, false, {HOME, RIGHT, RIGHT, 'c'}, "abc", {0, 0, 0, 0}, 3, 0},
+        {"Delete takes the character at the cursor", "abc", 10, 6, nullptr, false, {HOME, DEL}, "bc", {0, 0}, 0, 0},
+        {"Backspace after moving takes the one before", "abc", 10, 6, nullptr, false, {HOME, RIGHT, BS}, "bc", {0, 0, 0}, 0, 0},
+        // A refused character is the field's: passed on it would act as a
+        // key of the window (a blank moves the focus in a grid).
+        {"a digit filter refuses letters aloud", "", 10, 6, "0123456789", false, {'a', '5'}, "5", {0, 0}, 1, 1},
+        {"a name filter refuses a blank aloud", "ab", 10, 6, "abc", false, {END, RIGHT, ' ', 'c'}, "abc", {0, 0, 0, 0}, 3, 1},
+        {"read-only accepts no edit but moves", "abc", 10, 6, nullptr, true, {'x', BS, DEL, RIGHT}, "abc", {0, -1, -1, 0}, 1, 1},
+        {"a full buffer in insert mode takes nothing", "abc", 4, 6, nullptr, false, {HOME, INS, 'x'}, "abc", {0, -1, 0}, 0, 1},
+        {"overwriting stops at the buffer's end", "abc", 4, 6, nullptr, false, {END, RIGHT, 'x'}, "abc", {0, 0, 0}, 3, 1},
+        // 200 begins a character of two bytes that never comes whole.
+        {"control characters are not typed", "abc", 10, 6, nullptr, false, {HOME, 1, 200}, "abc", {0, -1, 0}, 0, 0},
+        {"without a filter any printable character", "", 20, 6, nullptr, false, {'/', '#', '~', '"'}, "/#~\"", {0, 0, 0, 0}, 4, 0},
+        // UTF-8: characters arrive byte by byte and are edited whole.
+        {"a two-byte character typed", "", 10, 6, nullptr, false, {'a', U1, U2, 'b'}, "a\xc3\xbc" "b", {0, 0, 0, 0}, 4, 0},
+        {"a three-byte character typed", "", 10, 6, nullptr, false, {J1, J2, J3}, "\xe6\x97\xa5", {0, 0, 0}, 3, 0},
+        {"Backspace takes the whole character", "", 10, 6, nullptr, false, {'a', U1, U2, BS}, "a", {0, 0, 0, 0}, 1, 0},
+        {"Delete takes the whole character", "a\xc3\xbc" "b", 10, 6, nullptr, false, {HOME, RIGHT, DEL}, "ab", {0, 0, 0}, 1, 0},
+        {"Left and Right step over characters", "\xc3\xbc\xe6\x97\xa5", 10, 6, nullptr, false,
+         {HOME, RIGHT, RIGHT, LEFT, 'x'}, "\xc3\xbcx", {0, 0, 0, 0, 0}, 3, 0},
+        {"End stands on the last character", "a\xe6\x97\xa5", 10, 6, nullptr, false, {END, 'x'}, "ax", {0, 0}, 2, 0},
+        {"overtyping replaces a whole character", "\xe6\x97\xa5z", 10, 6, nullptr, false, {HOME, 'x'}, "xz", {0, 0}, 1, 0},
+        {"a character that does not fit is refused whole", "ab", 4, 6, nullptr, false, {END, RIGHT, U1, U2}, "ab", {0, 0, 0, 0}, 2, 1},
+        {"a filter takes no character outside it", "", 10, 6, "abc", false, {U1, U2}, "", {0, 0}, 0, 1},
+        {"a stray continuation byte is no character", "", 10, 6, nullptr, false, {U2, 'a'}, "a", {0, 0}, 1, 1},
+        {"a cut-short character is dropped", "", 10, 6, nullptr, false, {J1, J2, 'a'}, "a", {0, 0, 0}, 1, 0},
     };
     for (const edit_case& c : cases) {
         auto* t = make<textbox>(c.size, 10, at(1, 1));
@@ -179,6 +200,8 @@ TEST_F(WidgetsTest, TextBoxEditing)
         EXPECT_STREQ(t->get_edit_buffer(), c.text) << c.name;
         EXPECT_EQ(results, c.results) << c.name;
         EXPECT_EQ(t->state().cursor_index, c.cursor) << c.name;
+        EXPECT_EQ(display.count("display alert"), c.alerts) << c.name;
+        display.clear_log();
         const char* buffer = t->get_edit_buffer();
         for (int i = static_cast<int>(strlen(buffer)); i < c.size; ++i)
             ASSERT_EQ(buffer[i], 0) << c.name << ": the buffer stays zero after the text";

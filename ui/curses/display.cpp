@@ -204,6 +204,13 @@ int curses_display::drop_keys()
     return 0;
 }
 
+int curses_display::alert()
+{
+    if (screen_ != nullptr)
+        beep();
+    return 0;
+}
+
 int curses_display::dispatch_key(int32_t key)
 {
     if (key == kkey::line_feed)

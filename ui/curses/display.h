@@ -65,6 +65,7 @@ public:
     void update_cursor() override;
     // The typeahead of curses and of the terminal.
     int drop_keys() override;
+    int alert() override;
 
     // One key, as an input step hands it on; 0.
     int dispatch_key(int32_t key);

@@ -49,10 +49,13 @@ public:
     int fill_rect(ui_gfx* gc, int32_t x, int32_t y, int32_t w, int32_t h) override;
     // A vertical or horizontal run, or the outline of the rectangle.
     int draw_line(ui_gfx* gc, int32_t x1, int32_t y1, int32_t x2, int32_t y2) override;
-    // One cell a character; characters that are not printable ASCII show
-    // as "?".
+    // UTF-8 text (up to its end or length bytes), each character in the
+    // cells it takes (two for a wide one); a character that cannot be
+    // shown (a control, a byte that is no UTF-8) as "?". The clip cuts at
+    // characters: a wide one not whole inside is not drawn.
     int draw_text(ui_gfx* gc, int32_t x, int32_t y, const char* text, int32_t length) override;
-    int text_width(ui_gfx* gc, const char* text, int32_t length) override { return length; }
+    // The cells the text takes.
+    int text_width(ui_gfx* gc, const char* text, int32_t length) override;
     int text_height(ui_gfx* gc, const char* text, int32_t length) override { return 1; }
 
     // Stores the screen position of window coordinate (0, 0) and advances
@@ -84,6 +87,8 @@ private:
     friend void draw_vertical_run(kwindowNC*, uint32_t, int32_t, int32_t, int32_t);
     friend void draw_horizontal_run(kwindowNC*, uint32_t, int32_t, int32_t, int32_t);
     void put(int32_t sx, int32_t sy, uint32_t ch);
+    // One character of that many cells.
+    void put_char(int32_t sx, int32_t sy, uint32_t code, int cells);
 
     kd_emboss* frame_ = nullptr;
     int busy_ = 0;

@@ -1,6 +1,9 @@
 // Window peers: stacking, screen origins, clipping and the primitives.
 #include <algorithm>
+#include <cstring>
+#include <cwchar>
 
+#include "base/utf8.h"
 #include "curses/gfx.h"
 #include "curses/peers.h"
 #include "toolkit/attrset.h"
@@ -19,13 +22,6 @@ chtype attribute_of(ui_gfx* gc)
     return nc != nullptr ? nc->resolved() : 0;
 }
 
-// Text is drawn one cell a byte: anything else than printable ASCII would
-// move the cursor, clear the line or start a multi-byte character.
-chtype cell_of(char c)
-{
-    const unsigned char u = static_cast<unsigned char>(c);
-    return u >= 32 && u < 127 ? u : '?';
-}
 }  // namespace
 
 struct kwindowNC::clip_result {
@@ -305,17 +301,73 @@ int kwindowNC::draw_line(ui_gfx* gc, int32_t x1, int32_t y1, int32_t x2, int32_t
     });
 }
 
+void kwindowNC::put_char(int32_t sx, int32_t sy, uint32_t code, int cells)
+{
+    // A control character would move the cursor or clear the line; one the
+    // terminal's character set lacks cannot be shown.
+    if (code < 32 || code == 127 || (code >= 0x80 && code < 0xA0) || (code >= 0x80 && wcwidth(code) < 0)) {
+        put(sx, sy, '?');
+        return;
+    }
+    if (code < 0x80) {
+        put(sx, sy, code);
+        return;
+    }
+    for (int k = 0; k < cells; ++k)
+        if (stdscr == nullptr || is_covered(this, sx + k, sy) || sx + k >= getmaxx(stdscr)) {
+            // Half a wide character is none: what shows of it is blank.
+            for (int blank = 0; blank < cells; ++blank)
+                put(sx + blank, sy, ' ');
+            return;
+        }
+    if (wmove(stdscr, sy, sx) == ERR)
+        return;
+    const wchar_t wide[2] = {static_cast<wchar_t>(code), L'\0'};
+    cchar_t cell;
+    if (setcchar(&cell, wide, A_NORMAL, 0, nullptr) == OK)
+        wadd_wch(stdscr, &cell);
+}
+
+int kwindowNC::text_width(ui_gfx* gc, const char* text, int32_t length)
+{
+    if (text == nullptr || length <= 0)
+        return 0;
+    return static_cast<int>(utf8_cells(text, strnlen(text, static_cast<size_t>(length))));
+}
+
 int kwindowNC::draw_text(ui_gfx* gc, int32_t x, int32_t y, const char* text, int32_t length)
 {
     if (text == nullptr || length <= 0)
         return 0;
-    return paint(gc, x, y, length, 1, [&](int32_t sx, int32_t sy, int32_t w, int32_t, const clip_result& cut) {
-        // The characters hidden on the left are skipped; the text may end
-        // before the clipped width.
-        const char* p = text;
-        for (int32_t skip = cut.left; skip > 0 && *p != '\0'; --skip)
-            ++p;
-        for (int32_t i = 0; i < w && *p != '\0'; ++i, ++p)
-            put(sx + i, sy, cell_of(*p));
+    const size_t size = strnlen(text, static_cast<size_t>(length));
+    const auto cells = static_cast<int32_t>(utf8_cells(text, size));
+    return paint(gc, x, y, cells, 1, [&](int32_t sx, int32_t sy, int32_t w, int32_t, const clip_result& cut) {
+        // The cells hidden on the left are skipped: a wide character cut by
+        // the edge shows as a blank.
+        size_t i = utf8_fit(text, size, 0, static_cast<size_t>(cut.left));
+        int32_t column = 0;
+        const size_t hidden = utf8_cells(text, i);
+        if (hidden < static_cast<size_t>(cut.left) && i < size) {
+            const size_t next = utf8_next(text, size, i);
+            for (size_t c = hidden + utf8_cells(text + i, next - i); c > static_cast<size_t>(cut.left) && column < w;
+                 --c)
+                put(sx + column++, sy, ' ');
+            i = next;
+        }
+        while (i < size && column < w) {
+            uint32_t code = '?';
+            size_t n = utf8_decode(text, size, i, &code);
+            if (n == 0) {
+                n = 1;
+                code = '?';
+            }
+            const int c = utf8_char_cells(code);
+            if (column + c > w)
+                break;
+            if (c > 0)
+                put_char(sx + column, sy, code, c);
+            column += c;
+            i += n;
+        }
     });
 }

@@ -81,6 +81,9 @@ public:
     // an outside program leaves nothing typed meanwhile to the next page);
     // 0. A display without typeahead has nothing to drop.
     virtual int drop_keys() { return 0; }
+    // Tells the user that what was typed was refused (the terminal's bell);
+    // 0.
+    virtual int alert() { return 0; }
 };
 
 struct display_state {

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "base/utf8.h"
 #include "toolkit/frame.h"
 #include "toolkit/messages.h"
 #include "toolkit/toolkit.h"
@@ -30,7 +31,7 @@ void button::build(kframe* parent, const char* label, int id, const char* status
     set_peer(k_get_peer(PEER_ID));
     if (auto* peer = dynamic_cast<buttonpeer*>(peer_.get()))
         peer->set_label(label_.c_str());
-    set_region(new KManagedRegion(KPoint(static_cast<int32_t>(label_.size()) + 2, 1), layout));
+    set_region(new KManagedRegion(KPoint(static_cast<int32_t>(utf8_cells(label_.data(), label_.size())) + 2, 1), layout));
     if (peer_)
         peer_->set_region(region_.get());
     set_key_hint(kmsg::button_hint);
@@ -45,7 +46,7 @@ int button::set_label(const char* text)
     if (auto* peer = dynamic_cast<buttonpeer*>(peer_.get()))
         peer->set_label(label_.c_str());
     if (auto* managed = dynamic_cast<KManagedRegion*>(region_.get()))
-        managed->set_size(KPoint(static_cast<int32_t>(label_.size()) + 2, 1));
+        managed->set_size(KPoint(static_cast<int32_t>(utf8_cells(label_.data(), label_.size())) + 2, 1));
     k_advance_layout();
     return 0;
 }

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "base/utf8.h"
 #include "toolkit/display.h"
 #include "toolkit/peer.h"
 
@@ -144,14 +145,17 @@ int kd_stext::draw(kwinpeer* peer, const KRegion* region, const kdrawstate* stat
     const int32_t length = static_cast<int32_t>(text_.size());
 
     if (s->highlight_index != -1) {
+        // The index is of the byte the highlighted character begins with.
         const int32_t k = std::min(std::max<int32_t>(s->highlight_index, 0), length);
         const char* t = text_.c_str();
         peer->draw_text(normal, b.x1, b.y1, t, k);
         if (k < length) {
-            peer->draw_text(second, b.x1 + k, b.y1, t + k, 1);
-            peer->draw_text(normal, b.x1 + k + 1, b.y1, t + k + 1, length - k - 1);
+            const auto n = static_cast<int32_t>(utf8_next(t, text_.size(), k) - k);
+            const int32_t x = b.x1 + peer->text_width(normal, t, k);
+            peer->draw_text(second, x, b.y1, t + k, n);
+            peer->draw_text(normal, x + peer->text_width(second, t + k, n), b.y1, t + k + n, length - k - n);
         }
-        extent_.set(length, 1);
+        extent_.set(peer->text_width(normal, t, length), 1);
         return 0;
     }
 
@@ -192,9 +196,17 @@ int kd_stext::draw(kwinpeer* peer, const KRegion* region, const kdrawstate* stat
         size_t next = end + 1;
         if ((flags & 1) && peer->text_width(gc, text_.c_str() + pos, static_cast<int32_t>(end - pos)) > width) {
             // Cut at the last blank that lets the line fit, else hard at the
-            // width; the blank itself is not drawn.
+            // last character that fits (at least one); the blank itself is
+            // not drawn.
+            size_t fit = pos;
+            while (fit < end) {
+                const size_t after = utf8_next(text_.c_str(), end, fit);
+                if (peer->text_width(gc, text_.c_str() + pos, static_cast<int32_t>(after - pos)) > width)
+                    break;
+                fit = after;
+            }
             size_t cut = std::string::npos;
-            for (size_t i = std::min(end - 1, pos + width); i > pos; --i)
+            for (size_t i = std::min(end - 1, fit); i > pos; --i)
                 if (text_[i] == ' ') {
                     cut = i;
                     break;
@@ -203,7 +215,7 @@ int kd_stext::draw(kwinpeer* peer, const KRegion* region, const kdrawstate* stat
                 end = cut;
                 next = cut + 1;
             } else {
-                end = pos + width;
+                end = fit > pos ? fit : utf8_next(text_.c_str(), end, pos);
                 next = end;
             }
         }
@@ -236,13 +248,13 @@ int kd_dtext::draw(kwinpeer* peer, const KRegion* region, kdrawstate* state)
     const int32_t width = b.width();
     const int32_t cursor = state->cursor_index;
     int32_t first_visible = std::min(state->first_visible, cursor);
+    ui_gfx* gc = state->focused ? first : second;
     // The characters from the first visible one to the cursor's cell must
-    // fit the field.
-    while (first_visible < cursor && cursor - first_visible + 1 > width)
-        ++first_visible;
+    // fit the field. Indexes are of bytes, always where a character begins.
+    while (first_visible < cursor && peer->text_width(gc, text + first_visible, cursor - first_visible) + 1 > width)
+        first_visible = static_cast<int32_t>(utf8_next(text, length, first_visible));
     state->first_visible = first_visible;
 
-    ui_gfx* gc = state->focused ? first : second;
     peer->fill_rect(gc, b.x1, b.y1, width, b.height());
 
     auto place_cursor = [&](int32_t column, int32_t mode) {
@@ -254,11 +266,17 @@ int kd_dtext::draw(kwinpeer* peer, const KRegion* region, kdrawstate* state)
     };
     int32_t column = b.x1, i = std::max<int32_t>(first_visible, 0);
     int32_t last = i - 1;
-    for (; i < length && column <= b.x2; ++i, ++column) {
-        peer->draw_text(gc, column, b.y1, text + i, 1);
+    while (i < length) {
+        const auto n = static_cast<int32_t>(utf8_next(text, length, i) - i);
+        const int32_t cells = peer->text_width(gc, text + i, n);
+        if (column + std::max(cells, 1) - 1 > b.x2)
+            break;
+        peer->draw_text(gc, column, b.y1, text + i, n);
         last = i;
         if (state->focused && i == cursor)
             place_cursor(column, state->insert ? 2 : 1);
+        column += cells;
+        i += n;
     }
     if (state->focused && cursor >= length && column <= b.x2)
         place_cursor(column, 1);

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "base/utf8.h"
 #include "toolkit/frame.h"
 #include "toolkit/toolkit.h"
 #include "widgets/events.h"
@@ -19,7 +20,7 @@ label::label(kframe* parent, const char* text, int id, const Align& layout)
         peer->set_text(t);
         peer->set_highlight(0);
     }
-    set_region(new KManagedRegion(KPoint(static_cast<int32_t>(strlen(t)) + 2, 1), layout));
+    set_region(new KManagedRegion(KPoint(static_cast<int32_t>(utf8_cells(t, strlen(t))) + 2, 1), layout));
     if (peer_)
         peer_->set_region(region_.get());
     if (parent != nullptr)
@@ -33,7 +34,7 @@ int label::set_text(const char* text)
     if (auto* peer = dynamic_cast<labelpeer*>(peer_.get()))
         peer->set_text(t);
     if (auto* managed = dynamic_cast<KManagedRegion*>(region_.get()))
-        managed->set_size(KPoint(static_cast<int32_t>(strlen(t)), 1));
+        managed->set_size(KPoint(static_cast<int32_t>(utf8_cells(t, strlen(t))), 1));
     k_advance_layout();
     return 0;
 }

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/utf8.h"
+#include "toolkit/display.h"
 #include "toolkit/frame.h"
 #include "toolkit/messages.h"
 #include "toolkit/toolkit.h"
@@ -74,6 +76,12 @@ int textbox::set_filter(const char* characters)
     return 0;
 }
 
+int textbox::set_refused(const char* characters)
+{
+    refused_ = characters != nullptr ? characters : "";
+    return 0;
+}
+
 int textbox::set_read_only(int flag)
 {
     read_only_ = flag;
@@ -86,10 +94,23 @@ int textbox::set_key_mask(int mask)
     return 0;
 }
 
+void textbox::refuse()
+{
+    pending_.clear();
+    if (k_display.current != nullptr)
+        k_display.current->alert();
+}
+
 int textbox::edit(int32_t key, int32_t& cursor, int32_t& first_visible, bool& redraw)
 {
     char* text = buffer_.data();
     const int n = length();
+    const auto next_of = [&](int32_t i) { return static_cast<int32_t>(utf8_next(text, n, i)); };
+    const auto prev_of = [&](int32_t i) { return static_cast<int32_t>(utf8_prev(text, i)); };
+    // A character typed in several bytes goes on only with its next byte.
+    const bool continues = key >= 0x80 && key <= 0xBF && !pending_.empty();
+    if (!continues)
+        pending_.clear();
     switch (key) {
     case kkey::home:
         fresh_ = 0;
@@ -97,7 +118,7 @@ int textbox::edit(int32_t key, int32_t& cursor, int32_t& first_visible, bool& re
         return 0;
     case kkey::end:
         fresh_ = 0;
-        cursor = n > 0 ? n - 1 : 0;
+        cursor = n > 0 ? prev_of(n) : 0;
         return 0;
     case kkey::left:
         if (!(key_mask_ & MASK_LEFT))
@@ -105,7 +126,7 @@ int textbox::edit(int32_t key, int32_t& cursor, int32_t& first_visible, bool& re
         fresh_ = 0;
         if (cursor <= 0)
             return -1;
-        --cursor;
+        cursor = prev_of(cursor);
         first_visible = std::min(first_visible, cursor);
         return 0;
     case kkey::right:
@@ -114,9 +135,9 @@ int textbox::edit(int32_t key, int32_t& cursor, int32_t& first_visible, bool& re
         fresh_ = 0;
         if (cursor >= n)
             return -1;
-        ++cursor;
+        cursor = next_of(cursor);
         if (cursor > state_.last_visible)
-            first_visible += cursor - state_.last_visible;
+            first_visible = next_of(first_visible);
         return 0;
     case kkey::insert_char:
     case kkey::insert_line:
@@ -128,7 +149,7 @@ int textbox::edit(int32_t key, int32_t& cursor, int32_t& first_visible, bool& re
     case kkey::delete_line:
         if (read_only_ || cursor >= n)
             return -1;
-        memmove(text + cursor, text + cursor + 1, n - cursor);
+        memmove(text + cursor, text + next_of(cursor), n - next_of(cursor) + 1);
         mark_changed();
         fresh_ = 0;
         return 0;
@@ -145,37 +166,65 @@ int textbox::edit(int32_t key, int32_t& cursor, int32_t& first_visible, bool& re
         }
         if (cursor <= 0)
             return -1;
-        --cursor;
-        memmove(text + cursor, text + cursor + 1, n - cursor);
+        {
+            const int32_t start = prev_of(cursor);
+            memmove(text + start, text + cursor, n - cursor + 1);
+            cursor = start;
+        }
         mark_changed();
         return 0;
     default:
         break;
     }
-    if (key < 32 || key > 126 || read_only_ ||
-        (has_filter_ && filter_.find(static_cast<char>(key)) == std::string::npos)) {
+    // Not a character at all (a function key, a control): another widget's.
+    if (key < 32 || key == 127 || key > 255) {
         redraw = false;
         return -1;
     }
-    int result = -1;
+    // A character the field does not take is refused here, aloud: passed
+    // on, a blank would move the focus and a letter choose a button.
+    redraw = false;
+    if (read_only_) {
+        refuse();
+        return 0;
+    }
+    pending_.push_back(static_cast<char>(key));
+    const size_t needed = utf8_lead_length(static_cast<unsigned char>(pending_[0]));
+    if (needed == 0) {
+        refuse();
+        return 0;
+    }
+    if (pending_.size() < needed)
+        return 0;
+    std::string typed;
+    typed.swap(pending_);
+    uint32_t code = 0;
+    if (utf8_decode(typed.data(), typed.size(), 0, &code) != typed.size() || (code >= 0x80 && code < 0xA0) ||
+        (has_filter_ && (typed.size() > 1 || filter_.find(typed[0]) == std::string::npos)) ||
+        (typed.size() == 1 && refused_.find(typed[0]) != std::string::npos)) {
+        refuse();
+        return 0;
+    }
+    redraw = true;
+    int result = 0;
     int len = n;
     if (fresh_) {
         std::fill(buffer_.begin(), buffer_.end(), 0);
         len = 0;
         cursor = first_visible = 0;
         fresh_ = 0;
-        result = 0;
     }
-    if (cursor < size_ - 1) {
-        if (state_.insert) {
-            if (len >= size_ - 1)
-                return result;
-            memmove(text + cursor + 1, text + cursor, len - cursor);
-        }
-        text[cursor++] = static_cast<char>(key);
-        mark_changed();
-        result = 0;
+    // Overwriting replaces the whole character under the cursor.
+    const int32_t replaced = !state_.insert && cursor < len ? static_cast<int32_t>(utf8_next(text, len, cursor)) - cursor : 0;
+    const auto added = static_cast<int32_t>(typed.size());
+    if (len - replaced + added > size_ - 1) {
+        refuse();
+        return result;
     }
+    memmove(text + cursor + added, text + cursor + replaced, len - cursor - replaced + 1);
+    memcpy(text + cursor, typed.data(), typed.size());
+    cursor += added;
+    mark_changed();
     return result;
 }
 

@@ -9,10 +9,18 @@
 // once; moving or toggling first keeps it. Leaving the field shows its text
 // from the start again.
 //
+// The text is UTF-8: the buffer's size counts bytes, the cursor and the
+// scroll position stand where characters begin, and moving, deleting and
+// overtyping take whole characters. A character arrives as the bytes the
+// terminal sends, one key each, and is typed once it is whole.
+//
 // Keys the field cannot use (Left at the start, Right at the end, Return
 // without its mask bit, Insert) are reported as not consumed, so the window
-// moves the focus. Every event is offered to the callback last; its answer
-// wins when it takes it.
+// moves the focus. A character the field does not take (outside its set,
+// read-only, a full buffer, bytes that are no UTF-8) is consumed and
+// refused with the display's alert, so it never acts as a key elsewhere.
+// Every event is offered to the callback last; its answer wins when it
+// takes it.
 #pragma once
 
 #include <string>
@@ -44,6 +52,9 @@ public:
     virtual int set_text(const char* text, int cursor_at_end);
     // Only characters of the set are typed; null accepts all.
     virtual int set_filter(const char* characters);
+    // Characters never typed, whatever the set (what the store of the
+    // value cannot hold); null refuses none.
+    int set_refused(const char* characters);
     virtual int set_read_only(int flag);
     int set_key_mask(int mask);
 
@@ -57,10 +68,16 @@ private:
     // The key step of handle_event: the result, and whether to redraw.
     int edit(int32_t key, int32_t& cursor, int32_t& first_visible, bool& redraw);
 
+    // A character the user refused to be given; the display's alert.
+    void refuse();
+
     std::vector<char> buffer_;
+    // The bytes of a character typed so far, when it takes several.
+    std::string pending_;
     int size_ = 0;
     std::string filter_;
     bool has_filter_ = false;
+    std::string refused_;
     int read_only_ = 0;
     int key_mask_ = MASK_LEFT | MASK_RIGHT;
     int fresh_ = 0;

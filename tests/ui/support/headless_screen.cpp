@@ -1,6 +1,8 @@
 #include "headless_screen.h"
 
+#include <climits>
 #include <cstdlib>
+#include <cwchar>
 #include <stdexcept>
 
 #include "toolkit/toolkit.h"
@@ -69,15 +71,31 @@ std::string headless_screen::text(int x, int y, int n) const
 {
     if (n < 0)
         n = getmaxx(stdscr) - x;
-    chtype cells[1024];
-    const int got = mvwinchnstr(stdscr, y, x, cells, std::min(n, 1023));
     std::string out;
-    for (int i = 0; i < got; ++i) {
-        const chtype text = cells[i] & A_CHARTEXT;
-        if (cells[i] & A_ALTCHARSET)
-            out += text == (ACS_HLINE & A_CHARTEXT) ? '-' : text == (ACS_VLINE & A_CHARTEXT) ? '|' : '+';
-        else
-            out += static_cast<char>(text);
+    for (int i = 0; i < n && x + i < getmaxx(stdscr); ++i) {
+        cchar_t cell;
+        wchar_t wide[CCHARW_MAX + 1] = {};
+        attr_t attributes = 0;
+        short pair = 0;
+        if (mvwin_wch(stdscr, y, x + i, &cell) == ERR || getcchar(&cell, wide, &attributes, &pair, nullptr) == ERR)
+            break;
+        const auto code = static_cast<uint32_t>(wide[0]);
+        if (attributes & A_ALTCHARSET) {
+            out += code == (ACS_HLINE & A_CHARTEXT) ? '-' : code == (ACS_VLINE & A_CHARTEXT) ? '|' : '+';
+            continue;
+        }
+        if (code < 0x80) {
+            out += static_cast<char>(code);
+            continue;
+        }
+        // As UTF-8; the second cell of a wide character is part of it.
+        char bytes[MB_LEN_MAX];
+        mbstate_t state{};
+        const size_t length = wcrtomb(bytes, wide[0], &state);
+        if (length != static_cast<size_t>(-1))
+            out.append(bytes, length);
+        if (wcwidth(wide[0]) == 2)
+            ++i;
     }
     return out;
 }

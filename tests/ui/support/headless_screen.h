@@ -42,7 +42,8 @@ public:
         bool line = false;  // a line-drawing character
     };
     cell at(int x, int y) const;
-    // The characters of n cells from (x, y); a whole row without n.
+    // The characters of n cells from (x, y) in UTF-8 (a wide character is
+    // two of the cells); a whole row without n.
     std::string text(int x, int y, int n = -1) const;
     // The foreground and background colour numbers of a pair.
     std::pair<int, int> pair_colors(int pair) const;

@@ -93,6 +93,12 @@ int recording_display::refresh()
     return 0;
 }
 
+int recording_display::alert()
+{
+    note("display alert");
+    return 0;
+}
+
 int recording_display::repaint()
 {
     note("display repaint");

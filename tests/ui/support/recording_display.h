@@ -58,6 +58,8 @@ public:
     int shutdown() override;
     int refresh() override;
     int repaint() override;
+    // Notes "display alert".
+    int alert() override;
     int redraw_all() override;
     ui_gfx* new_gfx() override { return nullptr; }
     ui_gfx* new_gfx(const char*, const char*) override { return nullptr; }
