@@ -141,6 +141,7 @@ resource_form::resource_form()
     name = text(PAGE1 + 2, FIELD, 20, 150, NAME, resmsg::name_chars, nullptr, nullptr);
     caption(PAGE1 + 3, 0, resmsg::desc_caption, nullptr);
     desc = text(PAGE1 + 3, FIELD, 30, 150, DESC, resmsg::desc_chars, nullptr, nullptr);
+    desc->set_refused(resmsg::desc_refused);
     caption(PAGE1 + 4, 0, resmsg::assoc_caption, nullptr);
     assoc = f.button_field(PAGE1 + 4, ASSOC, resmsg::none, resmsg::assoc_status);
     cnode_caption = caption(PAGE1 + 5, 0, resmsg::cnode_caption, nullptr);

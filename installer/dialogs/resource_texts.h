@@ -21,7 +21,11 @@ constexpr const char* none = "NONE";
 constexpr const char* modify_devices = "Modify Associated Devices";
 constexpr const char* standalone = "Standalone Device";
 constexpr const char* name_chars = "aAbBcCdDeEfFgGhHiIjJkKlLmMnNoOpPqQrRsStTuUvVwWxXyYzZ1234567890-_=+:,.";
-constexpr const char* desc_chars = "aAbBcCdDeEfFgGhHiIjJkKlLmMnNoOpPqQrRsStTuUvVwWxXyYzZ1234567890-_=+:,. ";
+// A description is free text: every printable character, UTF-8 included
+// (the record stores any text safely).
+constexpr const char* desc_chars = nullptr;
+// The resource manager stores each value between double quotes.
+constexpr const char* desc_refused = "\"";
 constexpr const char* cnode_chars = "aAbBcCdDeEfFgGhHiIjJkKlLmMnNoOpPqQrRsStTuUvVwWxXyYzZ1234567890-_=+:,./";
 
 // Resource page 2.

@@ -46,7 +46,9 @@ constexpr const char* new_notifier_name = "rename_me";
 
 // Character sets of the fields.
 constexpr const char* name_chars = "aAbBcCdDeEfFgGhHiIjJkKlLmMnNoOpPqQrRsStTuUvVwWxXyYzZ1234567890-_";
-constexpr const char* desc_chars = "aAbBcCdDeEfFgGhHiIjJkKlLmMnNoOpPqQrRsStTuUvVwWxXyYzZ1234567890-_=+:,. ";
+// A description is free text: every printable character, UTF-8 included
+// (the record stores any text safely).
+constexpr const char* desc_chars = nullptr;
 constexpr const char* file_chars =
     "aAbBcCdDeEfFgGhHiIjJkKlLmMnNoOpPqQrRsStTuUvVwWxXyYzZ1234567890-_=+:,./.=+:,!@#$%^&*() ";
 constexpr const char* list_file_chars =

@@ -82,6 +82,20 @@ protected:
         rest.erase(rest.find_last_not_of(' ') + 1);
         return rest;
     }
+    // Through the wizard's first pages, each taken as offered, to the time
+    // page showing its preset.
+    static void to_the_time_page(const uitest::tmux_session& tmux)
+    {
+        ASSERT_TRUE(shows(tmux, "This wizard will guide you"));
+        tmux.send_keys({"Enter"});
+        ASSERT_TRUE(shows(tmux, "Now, you must select the resource"));
+        tmux.send_keys({"Enter"});
+        ASSERT_TRUE(shows(tmux, "Select Primary Device"));
+        ASSERT_TRUE(shows(tmux, "p1"));
+        tmux.send_keys({"Enter"});
+        ASSERT_TRUE(shows(tmux, "At what time (24 hour clock)"));
+        ASSERT_TRUE(shows(tmux, "[23:00"));
+    }
     static void expect_end(const uitest::tmux_session& tmux, const std::string& result)
     {
         ASSERT_TRUE(tmux.wait_for("[end]", 120)) << tmux.screen();
@@ -94,15 +108,7 @@ TEST_F(BasicScheduleInTmux, TheBasicScheduleIsMadeByItsWizardThenChangedToMonday
     {
         SCOPED_TRACE("made by the wizard");
         uitest::tmux_session tmux(command());
-        ASSERT_TRUE(shows(tmux, "This wizard will guide you"));
-        tmux.send_keys({"Enter"});
-        ASSERT_TRUE(shows(tmux, "Now, you must select the resource"));
-        tmux.send_keys({"Enter"});
-        ASSERT_TRUE(shows(tmux, "Select Primary Device"));
-        ASSERT_TRUE(shows(tmux, "p1"));
-        tmux.send_keys({"Enter"});
-        ASSERT_TRUE(shows(tmux, "At what time (24 hour clock)"));
-        ASSERT_TRUE(shows(tmux, "23:00"));
+        ASSERT_NO_FATAL_FAILURE(to_the_time_page(tmux));
         tmux.send_keys({"Enter"});
         ASSERT_TRUE(shows(tmux, "Pick which days"));
         tmux.send_keys({"Enter"});
@@ -150,6 +156,28 @@ TEST_F(BasicScheduleInTmux, TheBasicScheduleIsMadeByItsWizardThenChangedToMonday
     EXPECT_EQ(lines[0].rfind("00\t23\t*\t*\t1,2,3,4,5,6\t", 0), 0u) << lines[0];
     EXPECT_NE(lines[0].find("/vorn.action "), std::string::npos) << lines[0];
     EXPECT_EQ(crontab().rfind(FOREIGN, 0), 0u) << crontab();
+}
+
+TEST_F(BasicScheduleInTmux, TheTimeTypedOnTheTimePageIsTheTimeShownAndSaved)
+{
+    uitest::tmux_session tmux(command());
+    ASSERT_NO_FATAL_FAILURE(to_the_time_page(tmux));
+    // Typed as the page comes up, with the focus on Next: the typing
+    // replaces the time shown.
+    tmux.send_text("04:30");
+    ASSERT_TRUE(shows(tmux, "[04:30 "));
+    tmux.send_keys({"Tab", "Enter"});  // to Next, Next
+    ASSERT_TRUE(shows(tmux, "Pick which days"));
+    tmux.send_keys({"Enter"});
+    ASSERT_TRUE(shows(tmux, "Edit Backup Schedule"));
+    EXPECT_EQ(line_of(tmux.settled_screen(), "Time:").rfind("[04:30 ]", 0), 0u) << tmux.screen();
+    tmux.send_keys({"Enter"});
+    expect_end(tmux, "result=400");
+    EXPECT_EQ(value("schent/simple_job", "SCHENT_HOUR"), "04");
+    EXPECT_EQ(value("schent/simple_job", "SCHENT_MINUTE"), "30");
+    const std::vector<std::string> lines = basic_lines();
+    ASSERT_EQ(lines.size(), 1u) << crontab();
+    EXPECT_EQ(lines[0].rfind("30\t04\t*\t*\t1,2,3,4,5\t", 0), 0u) << lines[0];
 }
 
 }  // namespace

@@ -20,6 +20,31 @@ std::string command()
 
 using uitest::shows;
 
+// From the list to page 1 of a new tape drive, the name field focused.
+void open_new_tape(const uitest::tmux_session& tmux)
+{
+    ASSERT_TRUE(shows(tmux, "[NEW]"));
+    tmux.send_keys({"Enter"});
+    ASSERT_TRUE(shows(tmux, "Please Select The New Resource Name And Type"));
+    tmux.send_keys({"Enter"});
+    ASSERT_TRUE(shows(tmux, " General Resource Information "));
+}
+
+// From the description: association, control node, interface, data node,
+// no-rewind node; then block size, threshold, Manual Check, TapeAlert,
+// partition, volume size, block size, compression, double buffering: and
+// Next.
+void give_nodes_and_save(const uitest::tmux_session& tmux)
+{
+    tmux.send_keys({"Down", "Down", "Down", "Down"});
+    tmux.send_text("/dev/st0");
+    tmux.send_keys({"Down"});
+    tmux.send_text("/dev/nst0");
+    for (int i = 0; i < 10; ++i)
+        tmux.send_keys({"Down"});
+    tmux.send_keys({"Enter"});
+}
+
 std::string on_beta(const std::string& name)
 {
     return vorntest::on_host("beta", RESMGR + " -terse " + name).out;
@@ -34,24 +59,10 @@ TEST(ResourcesInTmux, ATapeIsMadeOnBetaEditedAndDeleted)
     {
         SCOPED_TRACE("made by [NEW]");
         uitest::tmux_session tmux(command());
-        ASSERT_TRUE(shows(tmux, "[NEW]"));
-        tmux.send_keys({"Enter"});
-        ASSERT_TRUE(shows(tmux, "Please Select The New Resource Name And Type"));
-        tmux.send_keys({"Enter"});
-        ASSERT_TRUE(shows(tmux, " General Resource Information "));
-        // From the name: description, association, control node,
-        // interface, data node, no-rewind node.
+        ASSERT_NO_FATAL_FAILURE(open_new_tape(tmux));
         tmux.send_keys({"Down"});
         tmux.send_text("Beta tape");
-        tmux.send_keys({"Down", "Down", "Down", "Down"});
-        tmux.send_text("/dev/st0");
-        tmux.send_keys({"Down"});
-        tmux.send_text("/dev/nst0");
-        // Block size, threshold, Manual Check, TapeAlert, partition, volume
-        // size, block size, compression, double buffering: then Next.
-        for (int i = 0; i < 10; ++i)
-            tmux.send_keys({"Down"});
-        tmux.send_keys({"Enter"});
+        give_nodes_and_save(tmux);
         ASSERT_TRUE(tmux.wait_for("[end]")) << tmux.screen();
         const std::string screen = tmux.screen();
         const size_t at = screen.find(":tape!");
@@ -84,6 +95,27 @@ TEST(ResourcesInTmux, ATapeIsMadeOnBetaEditedAndDeleted)
         ASSERT_TRUE(tmux.wait_for("[end]")) << tmux.screen();
         EXPECT_EQ(vorntest::on_host("beta", "ls /usr/lib/vorn/system/resources").out, "");
     }
+}
+
+TEST(ResourcesInTmux, ANameRefusesABlankInPlaceAndADescriptionKeepsEveryCharacter)
+{
+    vorntest::set_up_local_records({"defaults"});
+    vorntest::sh("mkdir -p /usr/lib/vorn/config && echo '# defaults' > /usr/lib/vorn/config/colors");
+    uitest::tmux_session tmux(std::string("sh -c '") + DIALOG_DRIVER + " resource_menu; echo \"[end]\"; exec sleep 600'");
+    ASSERT_NO_FATAL_FAILURE(open_new_tape(tmux));
+    // The blank is refused where it is typed: the rest of the name stays in
+    // the name, nothing of it reaches the description.
+    tmux.send_text("Virtual tape");
+    ASSERT_TRUE(shows(tmux, "[Virtualtape "));
+    tmux.send_keys({"Down"});
+    // The double quote is the one character the store cannot hold.
+    tmux.send_text("below /srv/data & $HOME #1 \"f\xc3\xbcr\" B\xc3\xa4nder");
+    give_nodes_and_save(tmux);
+    ASSERT_TRUE(tmux.wait_for("[end]")) << tmux.screen();
+    EXPECT_NE(tmux.screen().find(":tape!Virtualtape"), std::string::npos) << tmux.screen();
+    const std::string stored = vorntest::sh(RESMGR + " -terse Virtualtape").out;
+    EXPECT_NE(stored.find("VM_RDESC=\"below /srv/data & $HOME #1 f\xc3\xbcr B\xc3\xa4nder\"\n"), std::string::npos)
+        << stored;
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 // question framework, run on the terminal until it ends; then, after the
 // display's shutdown, what it answered on standard output:
 //
-//   page_demo info | text | days | yesno | type | message | error | busy |
+//   page_demo info | text [prompt] | days | yesno | type | message | error | busy |
 //             busy-gone | select | tapealert <resource> | ffr <device> | wizard | menu
 //
 //   result=<id> ...   the page's result and what it read back
@@ -87,7 +87,8 @@ std::string run(const std::string& what, const char* argument)
         return "result=" + std::to_string(page.show());
     }
     if (what == "text") {
-        text_question page("Next", "Prev", "Exit", "Enter the name of the new schedule:", nullptr, "nightly",
+        text_question page("Next", "Prev", "Exit",
+                           argument != nullptr ? argument : "Enter the name of the new schedule:", nullptr, "nightly",
                            " Schedule Name ");
         page.set_allow_empty(0);
         const int r = page.show();

@@ -275,4 +275,22 @@ TEST_F(PageScreensTest, SigquitLeavesTheTerminalSaneAndEndsAsSigquitEnds)
     EXPECT_TRUE(cooked(end)) << end;
 }
 
+TEST_F(PageScreensTest, TextInAnyLanguageIsDrawnAndTypedAsCharacters)
+{
+    const std::string prompt = "Sicherung f\xc3\xbcr B\xc3\xa4nder \xe2\x80\x94 \xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e";
+    uitest::tmux_session tmux(command("text '\\''" + prompt + "'\\''"));
+    ASSERT_TRUE(tmux.wait_for(prompt)) << tmux.screen();
+    // To the field, a word typed with two characters of two bytes each, one
+    // of them taken back again, and a wide one.
+    tmux.send_keys({"Tab"});
+    tmux.send_text("B\xc3\xa4nder\xc3\xbc");
+    tmux.send_keys({"BSpace"});
+    tmux.send_text("\xe6\x97\xa5");
+    const std::string typed = "B\xc3\xa4nder\xe6\x97\xa5";
+    ASSERT_TRUE(tmux.wait_for("[" + typed)) << tmux.screen();
+    tmux.send_keys({"Tab", "Enter"});
+    ASSERT_TRUE(tmux.wait_for("[end]")) << tmux.screen();
+    EXPECT_NE(tmux.screen().find("result=400 text=" + typed + "\n[exit 0]"), std::string::npos) << tmux.screen();
+}
+
 }  // namespace

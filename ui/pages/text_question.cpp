@@ -25,6 +25,17 @@ struct text_widgets {
     page_buttons buttons{grid.get(), frame, kmsg::page_next, kmsg::page_prev, kmsg::page_cancel};
     std::string title;
 
+    text_widgets()
+    {
+        for (button* b : {buttons.next.get(), buttons.prev.get(), buttons.exit.get()})
+            b->set_callback(type_into_field);
+    }
+    // The page asks for one text: a character typed while a button has
+    // the focus belongs in the field (typed on Next it would be lost, and
+    // Next would take the text shown before). The blank stays a key of the
+    // grid.
+    static int type_into_field(kwidget* w, kevent* event);
+
     std::unique_ptr<gridwin> vertical_grid()
     {
         auto g = std::make_unique<gridwin>(frame.window.get(), 600, Align());
@@ -33,6 +44,19 @@ struct text_widgets {
     }
 };
 text_widgets* widgets = nullptr;
+
+int text_widgets::type_into_field(kwidget* w, kevent* event)
+{
+    const int32_t key = event->mod0;
+    if (event->type != EV_KEY || key <= 32 || key == 127 || key > 255 || widgets == nullptr)
+        return -1;
+    textbox* field = widgets->field.get();
+    if (field->set_focus(field) != 0)
+        return -1;
+    kevent typed(EV_KEY, field, key);
+    field->get_toplevel()->deliver(&typed);
+    return 0;
+}
 
 bool blank(const char* text)
 {

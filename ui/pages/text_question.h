@@ -7,7 +7,8 @@
 // when empty values are not allowed: the page stays and the field gets the
 // focus. Next and Prev end the page with the field's text as the value;
 // Exit leaves the value as it was before the run. F6 (417) does not end
-// this page.
+// this page. A character typed while a button has the focus goes into the
+// field, which takes the focus (a fresh field starts anew with it).
 #pragma once
 
 #include <optional>
