@@ -170,7 +170,8 @@ TEST_F(BasicScheduleInTmux, TheTimeTypedOnTheTimePageIsTheTimeShownAndSaved)
     ASSERT_TRUE(shows(tmux, "Pick which days"));
     tmux.send_keys({"Enter"});
     ASSERT_TRUE(shows(tmux, "Edit Backup Schedule"));
-    EXPECT_EQ(line_of(tmux.settled_screen(), "Time:").rfind("[04:30 ]", 0), 0u) << tmux.screen();
+    ASSERT_TRUE(shows(tmux, "[04:30 ]"));
+    EXPECT_EQ(line_of(tmux.screen(), "Time:").rfind("[04:30 ]", 0), 0u) << tmux.screen();
     tmux.send_keys({"Enter"});
     expect_end(tmux, "result=400");
     EXPECT_EQ(value("schent/simple_job", "SCHENT_HOUR"), "04");

@@ -241,11 +241,12 @@ TEST_F(PageScreensTest, WhatAWindowCoveredShowsAgainWhenItGoes)
 TEST_F(PageScreensTest, AScreenMadeTooSmallSaysSoAndGrownBackIsWholeAgain)
 {
     uitest::tmux_session tmux(command("text"));
-    ASSERT_TRUE(tmux.wait_for("Schedule Name")) << tmux.screen();
-    const std::string whole = tmux.settled_screen();
+    const std::string whole = uitest::read_golden(GOLDEN, "page_text.screen");
+    ASSERT_EQ(tmux.screen_once(whole), whole);
     tmux.resize(60, 20);
+    // The notice is written whole in one refresh.
     ASSERT_TRUE(tmux.wait_for("Make it larger to go on.")) << tmux.screen();
-    const std::string small = tmux.settled_screen();
+    const std::string small = tmux.screen();
     std::string words = small;
     std::replace(words.begin(), words.end(), '\n', ' ');
     EXPECT_NE(words.find("The screen has 60 columns and 20 rows; at least 80 columns and 24 rows are needed."),
