@@ -27,7 +27,8 @@ constexpr int LABEL_ID = 1000;
 
 struct assoc_widgets {
     dialog_form form{"auto_assoc", 80, 22, HELP_TOPIC};
-    label* instructions = form.caption(0, resmsg::assoc_instructions);
+    // Above the two lists, across the window.
+    label* instructions = wrapped(form.caption(0, ""), resmsg::assoc_instructions, 78, 3);
     label* changer_caption = form.caption(4, resmsg::changer_list_caption);
     label* drive_caption = form.caption(4, resmsg::drive_list_caption);
     listbox* changers = list(5, 0, 35, auto_assoc::CHANGER_LIST);
@@ -55,6 +56,12 @@ struct assoc_widgets {
             "z+" + std::to_string(width) + "+8t+" + std::to_string(row) + "l+" + std::to_string(column);
         auto* l = new listbox(form.grid.get(), id, Align(layout.c_str(), {form.frame.ul, form.frame.ul}));
         form.adopt(l);
+        return l;
+    }
+    static label* wrapped(label* l, const char* text, int32_t columns, int32_t rows)
+    {
+        l->set_wrap(columns, rows);
+        l->set_text(text);
         return l;
     }
     label* at(int row, int column)

@@ -170,7 +170,9 @@ resource_form::resource_form()
     f.adopt(manual_check);
     tape->members.push_back(manual_check);
     caption(r + 4, 0, resmsg::tapealert_caption, tape.get());
-    tapealert = box(r + 4, FIELD, 13, "AYN", resmsg::tapealert_status, tape.get());
+    // Right of its caption, which is longer than the others.
+    tapealert = box(r + 4, static_cast<int>(strlen(resmsg::tapealert_caption)) + 1, 13, "AYN",
+                    resmsg::tapealert_status, tape.get());
     caption(r + 5, 0, resmsg::part_caption, tape.get());
     part = box(r + 5, FIELD, 14, "C01", resmsg::part_status, tape.get());
     // Changers.

@@ -26,6 +26,7 @@ namespace {
 constexpr int HELP_TOPIC = 11;
 constexpr int LABEL_ID = 1000;
 constexpr int COLUMN = 27;  // right of the list
+constexpr int TEXT_WIDTH = 78 - COLUMN;
 
 struct setup_widgets {
     dialog_form form{"setup_question", 80, 18, HELP_TOPIC};
@@ -43,6 +44,10 @@ struct setup_widgets {
 
     setup_widgets()
     {
+        // Right of the list to the window's border: the notice up to the
+        // resource line, the usage down to the buttons.
+        notice->set_wrap(TEXT_WIDTH, 2);
+        usage->set_wrap(TEXT_WIDTH, 6);
         status->set_highlight(1);
         form.buttons.next->set_callback(setup_question::first_button_keys);
     }

@@ -3,6 +3,8 @@
 // after each step.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "local_records.h"
@@ -116,6 +118,37 @@ TEST(ResourcesInTmux, ANameRefusesABlankInPlaceAndADescriptionKeepsEveryCharacte
     const std::string stored = vorntest::sh(RESMGR + " -terse Virtualtape").out;
     EXPECT_NE(stored.find("VM_RDESC=\"below /srv/data & $HOME #1 f\xc3\xbcr B\xc3\xa4nder\"\n"), std::string::npos)
         << stored;
+}
+
+TEST(ResourcesInTmux, InstructionsAndCaptionsAreWholeAndApart)
+{
+    vorntest::set_up_local_records({"defaults"});
+    vorntest::sh("mkdir -p /usr/lib/vorn/config && echo '# defaults' > /usr/lib/vorn/config/colors");
+    uitest::tmux_session tmux(std::string("sh -c '") + DIALOG_DRIVER + " resource_menu; echo \"[end]\"; exec sleep 600'");
+    // Each wrapped into the room right of the list, the last words too.
+    ASSERT_TRUE(shows(tmux, "[NEW]"));
+    const auto words = [&] {
+        std::string screen = tmux.screen();
+        for (const char* frame : {"\u2502", "\u2500"})
+            for (size_t at; (at = screen.find(frame)) != std::string::npos;)
+                screen.replace(at, strlen(frame), " ");
+        std::replace(screen.begin(), screen.end(), '\n', ' ');
+        std::string out;
+        for (char c : screen)
+            if (c != ' ' || (!out.empty() && out.back() != ' '))
+                out += c;
+        return out;
+    };
+    EXPECT_NE(words().find("To select a different resource, use the Up / Down arrow keys while the Next button is "
+                           "highlighted."),
+              std::string::npos)
+        << tmux.screen();
+    EXPECT_NE(words().find("type the system name in the \"Machine\" field, and press ENTER."), std::string::npos)
+        << tmux.screen();
+    ASSERT_NO_FATAL_FAILURE(open_new_tape(tmux));
+    EXPECT_TRUE(shows(tmux, "TapeAlert(tm) Support [A]"));
+    tmux.send_keys({"F2"});
+    ASSERT_TRUE(shows(tmux, "[end]"));
 }
 
 }  // namespace

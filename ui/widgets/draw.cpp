@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <functional>
 
 #include "base/utf8.h"
 #include "toolkit/display.h"
@@ -137,6 +138,78 @@ int kd_emboss::draw_texts(kwinpeer* peer, const KRegion* region, const kdrawstat
     return 0;
 }
 
+kd_line kd_next_line(const std::string& text, size_t pos, int32_t width, int32_t flags,
+                     const std::function<int32_t(const char*, int32_t)>& cells)
+{
+    kd_line line;
+    line.align = (flags & 8) ? kd_line::CENTRE : kd_line::LEFT;
+    if (flags & 2) {
+        while (pos + 1 < text.size() && text[pos] == '\\' && isalpha(static_cast<unsigned char>(text[pos + 1]))) {
+            switch (text[pos + 1]) {
+            case 'c':
+                line.align = kd_line::CENTRE;
+                break;
+            case 'r':
+                line.align = kd_line::RIGHT;
+                break;
+            case 'b':
+                line.second_context = true;
+                break;
+            }
+            pos += 2;
+        }
+    }
+    if (flags & 4)
+        while (pos < text.size() && text[pos] == ' ')
+            ++pos;
+    size_t end = text.find('\n', pos);
+    if (end == std::string::npos)
+        end = text.size();
+    size_t next = end + 1;
+    if ((flags & 1) && cells(text.c_str() + pos, static_cast<int32_t>(end - pos)) > width) {
+        // Cut at the last blank that lets the line fit, else hard at the
+        // last character that fits (at least one); the blank itself is
+        // not drawn.
+        size_t fit = pos;
+        while (fit < end) {
+            const size_t after = utf8_next(text.c_str(), end, fit);
+            if (cells(text.c_str() + pos, static_cast<int32_t>(after - pos)) > width)
+                break;
+            fit = after;
+        }
+        size_t cut = std::string::npos;
+        for (size_t i = std::min(end - 1, fit); i > pos; --i)
+            if (text[i] == ' ') {
+                cut = i;
+                break;
+            }
+        if (cut != std::string::npos) {
+            end = cut;
+            next = cut + 1;
+        } else {
+            end = fit > pos ? fit : utf8_next(text.c_str(), end, pos);
+            next = end;
+        }
+    }
+    line.start = pos;
+    line.end = end;
+    line.next = next;
+    return line;
+}
+
+KPoint kd_wrapped_size(const std::string& text, int32_t width, int32_t flags)
+{
+    const auto cells = [](const char* t, int32_t n) { return static_cast<int32_t>(utf8_cells(t, n)); };
+    int32_t widest = 0, rows = 0;
+    for (size_t pos = 0; pos < text.size() && width > 0;) {
+        const kd_line line = kd_next_line(text, pos, width, flags, cells);
+        widest = std::max(widest, cells(text.c_str() + line.start, static_cast<int32_t>(line.end - line.start)));
+        ++rows;
+        pos = line.next;
+    }
+    return KPoint(widest, rows);
+}
+
 int kd_stext::draw(kwinpeer* peer, const KRegion* region, const kdrawstate* state)
 {
     const kdrawstate* s = state != nullptr ? state : &default_state;
@@ -159,7 +232,7 @@ int kd_stext::draw(kwinpeer* peer, const KRegion* region, const kdrawstate* stat
         return 0;
     }
 
-    enum { LEFT, CENTRE, RIGHT };
+    enum { LEFT = kd_line::LEFT, CENTRE = kd_line::CENTRE, RIGHT = kd_line::RIGHT };
     constexpr size_t LINE_MAX = 499;
     const int32_t width = b.width();
     const int32_t flags = s->format;
@@ -169,56 +242,13 @@ int kd_stext::draw(kwinpeer* peer, const KRegion* region, const kdrawstate* stat
         const int32_t line_height = peer->text_height(normal, "O", 1);
         if (row + line_height - 1 > b.y2)
             break;
-        int align = (flags & 8) ? CENTRE : LEFT;
-        ui_gfx* gc = normal;
-        if (flags & 2) {
-            while (pos + 1 < text_.size() && text_[pos] == '\\' && isalpha(static_cast<unsigned char>(text_[pos + 1]))) {
-                switch (text_[pos + 1]) {
-                case 'c':
-                    align = CENTRE;
-                    break;
-                case 'r':
-                    align = RIGHT;
-                    break;
-                case 'b':
-                    gc = second;
-                    break;
-                }
-                pos += 2;
-            }
-        }
-        if (flags & 4)
-            while (pos < text_.size() && text_[pos] == ' ')
-                ++pos;
-        size_t end = text_.find('\n', pos);
-        if (end == std::string::npos)
-            end = text_.size();
-        size_t next = end + 1;
-        if ((flags & 1) && peer->text_width(gc, text_.c_str() + pos, static_cast<int32_t>(end - pos)) > width) {
-            // Cut at the last blank that lets the line fit, else hard at the
-            // last character that fits (at least one); the blank itself is
-            // not drawn.
-            size_t fit = pos;
-            while (fit < end) {
-                const size_t after = utf8_next(text_.c_str(), end, fit);
-                if (peer->text_width(gc, text_.c_str() + pos, static_cast<int32_t>(after - pos)) > width)
-                    break;
-                fit = after;
-            }
-            size_t cut = std::string::npos;
-            for (size_t i = std::min(end - 1, fit); i > pos; --i)
-                if (text_[i] == ' ') {
-                    cut = i;
-                    break;
-                }
-            if (cut != std::string::npos) {
-                end = cut;
-                next = cut + 1;
-            } else {
-                end = fit > pos ? fit : utf8_next(text_.c_str(), end, pos);
-                next = end;
-            }
-        }
+        const kd_line line_at = kd_next_line(text_, pos, width, flags, [&](const char* t, int32_t n) {
+            return peer->text_width(normal, t, n);
+        });
+        const int align = line_at.align;
+        ui_gfx* gc = line_at.second_context ? second : normal;
+        pos = line_at.start;
+        const size_t end = line_at.end, next = line_at.next;
         std::string line = text_.substr(pos, std::min(end - pos, LINE_MAX));
         if (s->underscore)
             std::replace(line.begin(), line.end(), '_', ' ');

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "toolkit/region.h"
@@ -110,6 +111,23 @@ private:
     std::string text_;
     KPoint extent_;
 };
+
+// One line of a static text as kd_stext lays it out: the bytes it draws
+// (after its backslash codes and, with flag 4, leading blanks), where the
+// next line starts, its alignment and context.
+struct kd_line {
+    enum { LEFT, CENTRE, RIGHT };
+    size_t start = 0, end = 0, next = 0;
+    int align = LEFT;
+    bool second_context = false;
+};
+// The line from pos on, in width cells with those format flags; cells
+// measures a run of bytes.
+kd_line kd_next_line(const std::string& text, size_t pos, int32_t width, int32_t flags,
+                     const std::function<int32_t(const char*, int32_t)>& cells);
+// The widest line and the rows of the text laid out in width cells, each
+// character in the cells the terminal gives it.
+KPoint kd_wrapped_size(const std::string& text, int32_t width, int32_t flags);
 
 // first: while focused; second: while not.
 class kd_dtext : public kdrawbject {

@@ -1,11 +1,13 @@
 // The static text.
 #include "widgets/label.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "base/utf8.h"
 #include "toolkit/frame.h"
 #include "toolkit/toolkit.h"
+#include "widgets/draw.h"
 #include "widgets/events.h"
 #include "widgets/peers.h"
 
@@ -33,9 +35,22 @@ int label::set_text(const char* text)
     const char* t = text != nullptr ? text : "";
     if (auto* peer = dynamic_cast<labelpeer*>(peer_.get()))
         peer->set_text(t);
-    if (auto* managed = dynamic_cast<KManagedRegion*>(region_.get()))
-        managed->set_size(KPoint(static_cast<int32_t>(utf8_cells(t, strlen(t))), 1));
+    if (auto* managed = dynamic_cast<KManagedRegion*>(region_.get())) {
+        KPoint size(static_cast<int32_t>(utf8_cells(t, strlen(t))), 1);
+        if (wrap_columns_ > 0) {
+            const KPoint wrapped = kd_wrapped_size(t, wrap_columns_, state_.format | 1);
+            size.set(wrapped.x(), std::max<int32_t>(1, std::min(wrapped.y(), wrap_rows_)));
+        }
+        managed->set_size(size);
+    }
     k_advance_layout();
+    return 0;
+}
+
+int label::set_wrap(int32_t columns, int32_t max_rows)
+{
+    wrap_columns_ = columns;
+    wrap_rows_ = std::max<int32_t>(max_rows, 1);
     return 0;
 }
 

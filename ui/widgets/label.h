@@ -23,8 +23,14 @@ public:
     int handle_event(kevent* event) override;
 
     virtual int set_highlight(int flag);
-    // A new text; the region becomes exactly its length by one row.
+    // A new text; the region becomes exactly its length by one row, or,
+    // with a wrap width, the text wrapped into that width (its widest
+    // line by its rows, at most max rows).
     virtual int set_text(const char* text);
+    // The width the text wraps into and the rows it may take (a text
+    // given the space the layout has for it); takes effect with the next
+    // set_text. 0 columns: one row of the whole text again.
+    int set_wrap(int32_t columns, int32_t max_rows);
     // The contexts of the normal (unhighlighted) text: normal and focused.
     virtual int set_colors(ui_gfx* normal, ui_gfx* focused);
     // The text format flags: 1 wrap, 2 backslash codes, 4 skip leading
@@ -39,4 +45,5 @@ public:
 
 private:
     int highlight_ = 0;
+    int32_t wrap_columns_ = 0, wrap_rows_ = 0;
 };
