@@ -132,22 +132,21 @@ std::string mount_point(const std::string& path, dev_t device) {
     }
 }
 
-// A plain file without a volume size is one volume that ends where its
-// file system does: a full file system is no end of a volume, since the
-// next one would be the same file there. True (after naming the file
-// system) when that is why the write failed.
-bool file_system_full(int err) {
-    if (!g_vol.dev->is_regular_file()) return false;
+// Names the file system of a plain file that a write found full. Such a
+// file given without a volume size is one volume that ends where its file
+// system does: that is no end of a volume, since the next one would be the
+// same file there, but a write error.
+void name_full_file_system(int err) {
+    if (!g_vol.dev->is_regular_file()) return;
     struct stat st {};
-    if (fstat(g_vol.dev->descriptor(), &st) != 0) return false;
+    if (fstat(g_vol.dev->descriptor(), &st) != 0) return;
     if (err != ENOSPC) {
         // A short count comes without an error number: the file system tells.
         struct statvfs fs {};
         if (fstatvfs(g_vol.dev->descriptor(), &fs) != 0 || (geteuid() == 0 ? fs.f_bfree : fs.f_bavail) != 0)
-            return false;
+            return;
     }
     message(msg::file_system_full, mount_point(g_vol.device_name, st.st_dev).c_str(), g_vol.device_name.c_str());
-    return true;
 }
 
 [[noreturn]] void fatal_write(ssize_t result) {
@@ -283,12 +282,12 @@ void write_one_record(const write_result* first = nullptr) {
         int err = errno;
         if (r > 0) {
             message(msg::write_error_offset, volume_offset_text().c_str());
-            if (file_system_full(err)) fatal_write(r);
+            name_full_file_system(err);
         } else if (err == ENOSPC && g_vol.dev->is_regular_file() && !size_given()) {
             errno = err;
             error_message(msg::hard_write_error, err);
             message(msg::offset_is, volume_offset_text().c_str());
-            file_system_full(err);
+            name_full_file_system(err);
             fatal_write(r);
         } else if (err == EPIPE && g_vol.dev->is_command()) {
             // The remote transfer command has gone: the link is broken.
