@@ -87,7 +87,7 @@ const char* const SYSTEM_SEQUENCE_FAILED = "Unable to store the backup sequence 
 const char* const SCHEDULE_NOT_NOW = "Do NOT Schedule A Backup Now";
 const char* const SCHEDULE_LATER =
     "To setup or change the UNATTENDED backup type, please run ``/usr/lib/vorn/bin/vornmenu'' and select "
-    "Schedule:Basic Schedule, or Schedule:Scheduled Jobs for schedules of your own.";
+    "Schedule:Basic Schedule, or Schedule:Advanced Schedule for schedules of your own.";
 const char* const SCHEDULE_TERSE =
     "\nTo setup, change, or review the UNATTENDED backup configuration, please\n"
     "run ``/usr/lib/vorn/bin/vornmenu'' (Schedule:Basic Schedule) after installation\n"

@@ -22,7 +22,7 @@ namespace {
 
 enum command : int {
     BASIC_SCHEDULE = 10,
-    SCHEDULED_JOBS,
+    ADVANCED_SCHEDULE,
     ACKNOWLEDGE_ALL,
     RESOURCES = 20,
     DOMAINS,
@@ -35,7 +35,7 @@ constexpr int EDIT_OPTIONS = pcui_question::LIST_NEW | pcui_question::LIST_WIZAR
 
 const char* const INTRODUCTION =
     "\\cVornsafe\n\n"
-    "Schedule: the basic schedule of this machine, every scheduled job, and "
+    "Schedule: the basic schedule of this machine, every scheduled job (Advanced Schedule), and "
     "Acknowledge All, which answers the new-medium requests of waiting jobs "
     "(the medium is in place).\n\n"
     "Admin: the backup resources (devices), backup domains, sequences and "
@@ -86,7 +86,7 @@ void run_command(int which)
 {
     switch (which) {
     case BASIC_SCHEDULE: edit_basic_schedule(nullptr); break;
-    case SCHEDULED_JOBS: select_scheduled_job(nullptr); break;
+    case ADVANCED_SCHEDULE: select_scheduled_job(nullptr); break;
     case ACKNOWLEDGE_ALL: acknowledge(); break;
     case RESOURCES: edit_resources(); break;
     case DOMAINS: edit_records<vdomain_sel>(); break;
@@ -102,7 +102,7 @@ int run_menu_screen()
 {
     static const dropdown_entry schedule_entries[] = {
         {"@Basic Schedule", BASIC_SCHEDULE, "This machine's nightly backups, made by a wizard the first time"},
-        {"@Scheduled Jobs", SCHEDULED_JOBS, "Makes, edits and deletes scheduled jobs"},
+        {"Ad@vanced Schedule", ADVANCED_SCHEDULE, "Every scheduled job: made, edited and deleted"},
         {"@Acknowledge All", ACKNOWLEDGE_ALL, "Tells every job waiting for a new medium that it is in place"},
         {"", 0, nullptr},
     };

@@ -165,7 +165,7 @@ TEST_F(Menu, TheScreenAnswersWaitingJobsAndOpensTheDialogs)
     const pid_t job = start_job("nightly");
     ASSERT_TRUE(waiting("nightly"));
     tmux.send_text("s");
-    ASSERT_TRUE(tmux.wait_for("Scheduled Jobs")) << tmux.screen();
+    ASSERT_TRUE(tmux.wait_for("Advanced Schedule")) << tmux.screen();
     tmux.send_text("a");
     ASSERT_TRUE(tmux.wait_for("1 waiting job answered")) << tmux.screen();
     EXPECT_EQ(job_end(job), 0);
