@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "device.h"
+#include "messages.h"
 
 namespace vorn {
 
@@ -51,6 +52,8 @@ private:
 std::unique_ptr<device> make_command_device(const std::string& shell_line, bool for_writing) {
     int p[2];
     if (pipe2(p, O_CLOEXEC) < 0) return nullptr;
+    // The command shares the output: its lines come after those before.
+    flush_messages();
     pid_t pid = fork();
     if (pid < 0) {
         int e = errno;

@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 
+#include "io_retry.h"
 #include "run_state.h"
 
 namespace vorn {
@@ -26,11 +28,76 @@ void run_before_message() {
         if (hook) hook();
 }
 
+// Gathered messages (gather_messages): whole lines go out once this many
+// bytes are held. A write of at most PIPE_BUF bytes enters a pipe in one
+// piece, so a command sharing the output (a remote device's) can only put
+// its own lines between the archiver's, never inside one.
+constexpr std::size_t gathered_message_bytes = 4096;
+bool gathering = false;
+std::string held;
+
+void write_out(const char* text, std::size_t n) {
+    while (n > 0) {
+        ssize_t w = write_retry(STDERR_FILENO, text, n);
+        if (w <= 0) return;   // nobody reads the output: the run goes on
+        text += w;
+        n -= static_cast<std::size_t>(w);
+    }
+}
+
+// Writes what is held: all of it, or whole lines, as many as one piece
+// takes (a longer line alone).
+void write_held(bool all) {
+    if (held.empty()) return;
+    std::size_t n = held.size();
+    if (!all) {
+        std::size_t end = held.rfind('\n', gathered_message_bytes - 1);
+        if (end == std::string::npos) end = held.find('\n');
+        if (end == std::string::npos) return;
+        n = end + 1;
+    }
+    int err = errno;
+    std::fflush(stderr);
+    write_out(held.data(), n);
+    held.erase(0, n);
+    errno = err;
+}
+
+void write_all_held() { write_held(true); }
+
+void put(const char* text, std::size_t n) {
+    if (!gathering) {
+        std::fwrite(text, 1, n, stderr);
+        return;
+    }
+    held.append(text, n);
+    while (held.size() >= gathered_message_bytes) {
+        std::size_t before = held.size();
+        write_held(held.size() >= 2 * gathered_message_bytes);
+        if (held.size() == before) break;
+    }
+}
+
 void vsend(const char* format, va_list args) {
     run_before_message();
     va_list copy;
     va_copy(copy, args);
-    std::vfprintf(stderr, format, args);
+    if (gathering) {
+        char text[1024];
+        va_list again;
+        va_copy(again, args);
+        int n = std::vsnprintf(text, sizeof text, format, args);
+        if (n >= static_cast<int>(sizeof text)) {
+            std::string big(static_cast<std::size_t>(n) + 1, '\0');
+            std::vsnprintf(&big[0], big.size(), format, again);
+            put(big.data(), static_cast<std::size_t>(n));
+        } else if (n > 0) {
+            put(text, static_cast<std::size_t>(n));
+        }
+        va_end(again);
+    } else {
+        std::vfprintf(stderr, format, args);
+    }
     if (carbon_copy) std::vfprintf(carbon_copy, format, copy);
     va_end(copy);
 }
@@ -49,6 +116,20 @@ void add_before_message(void (*hook)()) {
 }
 
 void setup_message_stream() { std::setvbuf(stderr, stream_buffer, _IOLBF, sizeof stream_buffer); }
+
+void gather_messages(bool on) {
+    if (on == gathering) return;
+    if (on) {
+        // An operator at a terminal reads the lines as they come.
+        if (isatty(STDERR_FILENO)) return;
+        static bool registered = std::atexit(write_all_held) == 0;
+        (void)registered;
+        std::fflush(stderr);
+    } else {
+        write_held(true);
+    }
+    gathering = on;
+}
 
 void message(const char* format, ...) {
     va_list args;
@@ -77,7 +158,8 @@ void error_message(const char* format, ...) {
     if (newline) text[len - 1] = '\0';
     const char* reason = std::strerror(err);
     run_before_message();
-    std::fprintf(stderr, "%s because...%s %s", text, reason, newline ? "\n" : "");
+    std::string shown = std::string(text) + " because..." + reason + " " + (newline ? "\n" : "");
+    put(shown.data(), shown.size());
     if (carbon_copy) std::fprintf(carbon_copy, "%s because...%s%s", text, reason, newline ? "\n" : "");
     errno = err;
 }
@@ -91,6 +173,7 @@ void carbon_copy_only(const char* format, ...) {
 }
 
 void flush_messages() {
+    write_held(true);
     std::fflush(stderr);
     flush_carbon_copy();
 }

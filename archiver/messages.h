@@ -257,6 +257,13 @@ void flush_messages();
 
 // Makes the message stream line buffered with a 1,024-byte buffer.
 void setup_message_stream();
+// While on (and the output is no terminal), messages are held and written
+// a few kilobytes of whole lines at a time instead of a line at a time;
+// flush_messages writes all that is held, as does the end of the process.
+// For runs that print a line per member, such as a verification: whatever
+// waits for a reader (a question, a volume change, a command that shares
+// the output, the end) flushes first, as it does without.
+void gather_messages(bool on);
 // Adds a function called before each message goes out (output held back
 // for large writes is written first, so that messages and output keep
 // their order); it must keep errno. Adding one twice adds it once.

@@ -35,6 +35,9 @@ namespace {
 
 // Disk files are read in pieces this large, whatever the record size.
 constexpr std::size_t disk_piece = 1 << 16;
+// A member with this much data takes a while to compare: its line goes
+// out before, for whoever follows the run.
+constexpr std::uint64_t long_comparison_bytes = 1 << 20;
 
 struct counters {
     long encountered = 0, excluded = 0, verified = 0, byte_failures = 0, date = 0, clock = 0, size = 0,
@@ -91,10 +94,26 @@ std::size_t first_difference(const unsigned char* a, const unsigned char* b, std
     return n;
 }
 
+// The buffer the disk files are read into: made once for the run, not
+// filled anew for every file.
+std::vector<unsigned char>& disk_buffer() {
+    static std::vector<unsigned char> buf(disk_piece);
+    return buf;
+}
+
+// How much of a disk file to read at once: at least what is needed, and
+// ahead only up to the size the member says, so that a file of that size
+// ends without a read that finds its end (a shorter file is still found:
+// the read needed gives less). Past that size the buffer's room is read.
+std::size_t read_size(std::size_t needed, std::size_t room, unsigned long long expected_left) {
+    std::size_t ahead = expected_left > 0 && expected_left < room ? static_cast<std::size_t>(expected_left) : room;
+    return std::max(needed, ahead);
+}
+
 // The decoded bytes of a compressed member against the disk file.
 class compare_output : public lzw::output {
 public:
-    explicit compare_output(int fd) : fd_(fd), buf_(disk_piece) {}
+    compare_output(int fd, unsigned long long size) : fd_(fd), buf_(disk_buffer()), expected_(size) {}
     bool write(const std::uint8_t* data, std::size_t n) override {
         while (n > 0) {
             if (pos_ == len_) {
@@ -103,11 +122,12 @@ public:
                     offset_ += n;
                     return true;
                 }
-                ssize_t r = read_full(fd_, buf_.data(), buf_.size());
+                std::size_t want = read_size(1, buf_.size(), expected_ - std::min(expected_, offset_));
+                ssize_t r = read_full(fd_, buf_.data(), want);
                 if (r < 0) return false;
                 len_ = static_cast<std::size_t>(r);
                 pos_ = 0;
-                if (len_ < buf_.size()) ended_ = true;
+                if (len_ < want) ended_ = true;
                 continue;
             }
             std::size_t take = std::min(n, len_ - pos_);
@@ -131,16 +151,17 @@ private:
         g_flags.kilobyte = std::ceil(static_cast<double>(at + 1) / 1024.0);
     }
     int fd_;
-    std::vector<unsigned char> buf_;
+    std::vector<unsigned char>& buf_;
     std::size_t pos_ = 0, len_ = 0;
     unsigned long long offset_ = 0;
+    unsigned long long expected_;
     bool ended_ = false, found_ = false;
 };
 
 int verify_compressed(int fd, lzw::decompressor& decoder) {
     member_reader reader;
     member_input in(reader);
-    compare_output out(fd);
+    compare_output out(fd, g_read.member.fields.full_size);
     lzw::status s = decoder.decompress(in, out, static_cast<std::int64_t>(g_read.member.fields.full_size));
     in.drain();
     if (s == lzw::status::ok) return 0;
@@ -165,7 +186,7 @@ int verify_compressed(int fd, lzw::decompressor& decoder) {
 // need them.
 class disk_pieces {
 public:
-    explicit disk_pieces(int fd) : fd_(fd), buf_(disk_piece) {}
+    disk_pieces(int fd, unsigned long long size) : fd_(fd), buf_(disk_buffer()), expected_left_(size) {}
     // Up to n bytes at *data; fewer only at the end of the file; -1 when a
     // read fails.
     ssize_t take(std::size_t n, const unsigned char** data) {
@@ -174,10 +195,13 @@ public:
             len_ -= pos_;
             pos_ = 0;
             if (buf_.size() < n) buf_.resize(n);
-            ssize_t r = read_full(fd_, buf_.data() + len_, buf_.size() - len_);
+            std::size_t want = read_size(n - len_, buf_.size() - len_, expected_left_);
+            ssize_t r = read_full(fd_, buf_.data() + len_, want);
             if (r < 0) return -1;
-            if (len_ + static_cast<std::size_t>(r) < buf_.size()) ended_ = true;
-            len_ += static_cast<std::size_t>(r);
+            std::size_t got = static_cast<std::size_t>(r);
+            if (got < want) ended_ = true;
+            len_ += got;
+            expected_left_ -= std::min<unsigned long long>(expected_left_, got);
         }
         std::size_t give = std::min(n, len_ - pos_);
         *data = buf_.data() + pos_;
@@ -187,8 +211,9 @@ public:
 
 private:
     int fd_;
-    std::vector<unsigned char> buf_;
+    std::vector<unsigned char>& buf_;
     std::size_t pos_ = 0, len_ = 0;
+    unsigned long long expected_left_;
     bool ended_ = false;
 };
 
@@ -204,7 +229,7 @@ int verify_plain(int fd, const std::string& name) {
                 static_cast<int>(g_vol.volume_number) - 1);
     };
     member_reader reader(hooks);
-    disk_pieces disk(fd);
+    disk_pieces disk(fd, static_cast<unsigned long long>(g_flags.archive_size));
     unsigned long long position = 0;
     const unsigned char* span;
     std::size_t n;
@@ -443,6 +468,7 @@ int verify_archive(const std::vector<std::string>& given) {
         std::fprintf(stderr, msg::no_memory, static_cast<int>(g_run.blocking_factor));
         archiver_exit(8);
     }
+    gather_messages(true);
 
     while (exit_code() == 0) {
         poll_signals();
@@ -463,7 +489,6 @@ int verify_archive(const std::vector<std::string>& given) {
         if (g_run.long_listing) message("%s", long_listing_prefix(m.fields).c_str());
         message(msg::member_blocks, shown_name(m.name).c_str(), blocks);
         ++g_count.encountered;
-        flush_messages();
         if (name_excluded(m.name)) {
             message("%s", msg::excluded);
             ++g_count.excluded;
@@ -494,7 +519,9 @@ int verify_archive(const std::vector<std::string>& given) {
                 skip_member_data();
                 reported = false;
             } else {
-                flush_messages();
+                if (std::max<std::uint64_t>(m.fields.size, m.fields.full_size) >= long_comparison_bytes ||
+                    m.type == hdr::type_raw)
+                    flush_messages();
                 verify_member(name, *decoder);
                 if (g_flags.clock) {
                     if (g_flags.byte_diff)
@@ -511,6 +538,7 @@ int verify_archive(const std::vector<std::string>& given) {
             break;
         }
     }
+    gather_messages(false);
     std::fclose(change);
     message(msg::verify_summary, names.empty() ? "" : "Selective ");
     if (g_read.stopped_at_damage) {

@@ -1,11 +1,16 @@
 // Operator answers at a volume change: from standard input (no terminal in
 // the sandbox), and from the named pipe /dev/vorn_listen in background mode.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <string>
 
 #include "../archiver/archive_reader.h"
+#include "../archiver/vorn_run.h"
 #include "../archiver_read/read_fixture.h"
 #include "../archiver_read/tree_snapshot.h"
 #include "volume_scripts.h"
@@ -120,6 +125,92 @@ TEST_F(Replies, BackgroundRunWithoutAListenPipeStops) {
     run_result r = vorn({"cvnCfk", "vol.tar", "200", "-zBG", "data"});
     EXPECT_EQ(r.status, 2) << r.out;
     EXPECT_NE(r.out.find("\nvorn: Running as background task and cannot get a reply\n"), std::string::npos) << r.out;
+}
+
+// A verification run held in a conversation: its output read as it comes
+// through a pipe, each answer written only once the question was read, as
+// the job road and an operator's script do. A question left in a buffer
+// would never be answered.
+class Conversation {
+public:
+    Conversation(const std::vector<std::string>& words, const std::vector<std::string>& env) {
+        int in[2], out[2];
+        if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            dup2(in[0], 0);
+            dup2(out[1], 1);
+            dup2(out[1], 2);
+            for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
+            std::vector<char*> argv{const_cast<char*>(archive_test::vorn_path)};
+            for (const std::string& w : words) argv.push_back(const_cast<char*>(w.c_str()));
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        close(in[0]);
+        close(out[1]);
+        answers_ = in[1];
+        output_ = out[0];
+    }
+    ~Conversation() {
+        if (answers_ >= 0) close(answers_);
+        if (output_ >= 0) close(output_);
+        if (pid_ > 0) waitpid(pid_, nullptr, 0);
+    }
+    // Reads until the output holds text after what was read before; false
+    // at its end or when the guard deadline passes first.
+    bool read_until(const std::string& text, int guard_seconds = 60) {
+        const time_t deadline = time(nullptr) + guard_seconds;
+        while (out.find(text, seen_) == std::string::npos) {
+            struct pollfd p = {output_, POLLIN, 0};
+            if (time(nullptr) > deadline || poll(&p, 1, 1000) < 0) return false;
+            if (p.revents == 0) continue;
+            char buf[4096];
+            ssize_t n = read(output_, buf, sizeof buf);
+            if (n <= 0) return false;
+            out.append(buf, static_cast<std::size_t>(n));
+        }
+        seen_ = out.find(text, seen_) + text.size();
+        return true;
+    }
+    void answer(const std::string& line) { ASSERT_EQ(write(answers_, line.data(), line.size()), (ssize_t)line.size()); }
+    int finish() {
+        close(answers_);
+        answers_ = -1;
+        char buf[4096];
+        ssize_t n;
+        while ((n = read(output_, buf, sizeof buf)) > 0) out.append(buf, static_cast<std::size_t>(n));
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    std::string out;
+
+private:
+    pid_t pid_ = -1;
+    int answers_ = -1, output_ = -1;
+    std::size_t seen_ = 0;
+};
+
+TEST_F(Replies, VerificationQuestionReachesAReaderThatAnswersOnlyThen) {
+    build_tree();
+    volume_test::write_scripts(dir);
+    int volumes = 0;
+    ASSERT_EQ(volume_test::write_volumes(dir, {"cvCfk", "vol.tar", "200", "src", "big"}, &volumes).status, 0);
+    ASSERT_GE(volumes, 2);
+    must("cp vol1.tar vol.tar");
+    Conversation run({"TTf", "vol.tar"}, {"CHANGEDIR=" + dir, "CHANGEFILE=changes"});
+    for (int v = 2; v <= volumes; ++v) {
+        const std::string question = "INSERT VOLUME: " + std::to_string(v) + " AND TYPE \"y\" WHEN READY! __\b\b";
+        ASSERT_TRUE(run.read_until(question)) << run.out;
+        must("cp vol" + std::to_string(v) + ".tar vol.tar");
+        run.answer("y\n");
+    }
+    EXPECT_EQ(run.finish(), 0) << run.out;
+    EXPECT_NE(run.out.find("src/big.bin, 586 blocks"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\t All files match using byte by byte comparison!!\n"), std::string::npos) << run.out;
 }
 
 }  // namespace
