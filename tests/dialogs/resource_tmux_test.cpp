@@ -3,8 +3,6 @@
 // after each step.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstring>
 #include <string>
 
 #include "local_records.h"
@@ -127,18 +125,7 @@ TEST(ResourcesInTmux, InstructionsAndCaptionsAreWholeAndApart)
     uitest::tmux_session tmux(std::string("sh -c '") + DIALOG_DRIVER + " resource_menu; echo \"[end]\"; exec sleep 600'");
     // Each wrapped into the room right of the list, the last words too.
     ASSERT_TRUE(shows(tmux, "[NEW]"));
-    const auto words = [&] {
-        std::string screen = tmux.screen();
-        for (const char* frame : {"\u2502", "\u2500"})
-            for (size_t at; (at = screen.find(frame)) != std::string::npos;)
-                screen.replace(at, strlen(frame), " ");
-        std::replace(screen.begin(), screen.end(), '\n', ' ');
-        std::string out;
-        for (char c : screen)
-            if (c != ' ' || (!out.empty() && out.back() != ' '))
-                out += c;
-        return out;
-    };
+    const auto words = [&] { return uitest::screen_words(tmux.screen()); };
     EXPECT_NE(words().find("To select a different resource, use the Up / Down arrow keys while the Next button is "
                            "highlighted."),
               std::string::npos)

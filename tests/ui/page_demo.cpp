@@ -3,7 +3,7 @@
 // display's shutdown, what it answered on standard output:
 //
 //   page_demo info | text [prompt] | days | yesno | type | message | error | busy |
-//             busy-gone | select | tapealert <resource> | ffr <device> | wizard | menu
+//             busy-gone | busy-long | select | select-long | tapealert <resource> | ffr <device> | wizard | menu
 //
 //   result=<id> ...   the page's result and what it read back
 //
@@ -134,6 +134,15 @@ std::string run(const std::string& what, const char* argument)
     }
     if (what == "select")
         return "result=" + std::to_string(ask_ok_cancel("Remove the scheduled job \"nightly\"?", nullptr, nullptr));
+    if (what == "select-long")
+        return "result=" + std::to_string(ask_ok_cancel("Remove the scheduled job \"nightly\"?",
+                                                        "Remove it with its crontab line", "Keep the job as it is"));
+    if (what == "busy-long") {
+        show_busy_message("Scanning the SCSI bus for tape drives, autochangers and CD or DVD writers, which takes a "
+                          "while on a bus with many devices: please wait...");
+        k_display.current->wait_key();
+        return "result=0";
+    }
     if (what == "tapealert") {
         resource drive(argument != nullptr ? argument : "localhost:t1");
         ta_question page(nullptr, &drive, 0, "Continue");

@@ -294,4 +294,30 @@ TEST_F(PageScreensTest, TextInAnyLanguageIsDrawnAndTypedAsCharacters)
     EXPECT_NE(tmux.screen().find("result=400 text=" + typed + "\n[exit 0]"), std::string::npos) << tmux.screen();
 }
 
+TEST_F(PageScreensTest, LongTextsAndLabelsOfTheBoxesAreWholeAndApart)
+{
+    const struct {
+        const char* args;
+        const char* shown;
+        std::vector<std::string> whole;  // each on the screen, words in order
+        std::vector<std::string> keys;
+    } cases[] = {
+        {"select-long", "Selection Box", {"[Remove it with its crontab line]", "[Keep the job as it is]"}, {"Enter"}},
+        {"busy-long", "Scanning the SCSI bus",
+         {"Scanning the SCSI bus for tape drives, autochangers and CD or DVD writers, which takes a while on a bus "
+          "with many devices: please wait..."},
+         {"x"}},
+    };
+    for (const auto& c : cases) {
+        uitest::tmux_session tmux(command(c.args));
+        ASSERT_TRUE(tmux.wait_for(c.shown)) << c.args << "\n" << tmux.screen();
+        const std::string screen = tmux.screen();
+        const std::string words = uitest::screen_words(screen);
+        for (const std::string& text : c.whole)
+            EXPECT_NE(words.find(text), std::string::npos) << c.args << ": " << text << "\n" << screen;
+        tmux.send_keys(c.keys);
+        ASSERT_TRUE(tmux.wait_for("[end]")) << c.args << "\n" << tmux.screen();
+    }
+}
+
 }  // namespace

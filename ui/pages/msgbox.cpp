@@ -68,6 +68,10 @@ struct status_widgets {
         std::make_unique<label>(window.get(), " ", 100, Align("tHb", {in->get_ul(), in, in->get_lr()}));
     int shown = 0;
     kwidget* saved_focus = nullptr;
+
+    // A text wider than the box is wrapped into it, not centred over its
+    // sides.
+    status_widgets() { text->set_wrap(in->width(), in->height()); }
 };
 status_widgets* status = nullptr;
 
@@ -244,6 +248,14 @@ int ask_ok_cancel(const char* text, const char* ok_label, const char* cancel_lab
     w->text->set_text(question_text);
     w->ok->set_label(ok);
     w->cancel->set_label(cancel);
+    // Side by side between the margins when both fit, else Cancel a row
+    // lower: long labels must not stand on each other.
+    const bool side_by_side =
+        w->ok->get_region()->width() + w->cancel->get_region()->width() + 1 <= w->in->width() - 6;
+    if (auto* managed = dynamic_cast<KManagedRegion*>(w->cancel->get_region()))
+        managed->set_align(
+            Align(side_by_side ? "r-3t+2" : "r-3t+3", {w->in->get_lr(), w->text->get_region()->get_lr()}));
+    k_advance_layout();
     kTLW* window = w->window.get();
     window->set_help_subtopic(0);
     window->set_caption(nullptr, 0);

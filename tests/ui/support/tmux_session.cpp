@@ -1,6 +1,7 @@
 #include "tmux_session.h"
 
 #include <chrono>
+#include <cstring>
 #include <stdexcept>
 #include <thread>
 
@@ -123,6 +124,21 @@ void tmux_session::send_keys(const std::vector<std::string>& keys) const
 void tmux_session::send_text(const std::string& text) const
 {
     tmux({"send-keys", "-t", "test", "-l", text});
+}
+
+std::string screen_words(const std::string& screen)
+{
+    std::string text = screen;
+    for (const char* line : {"\u2502", "\u2500", "\u250c", "\u2510", "\u2514", "\u2518"})
+        for (size_t at; (at = text.find(line)) != std::string::npos;)
+            text.replace(at, strlen(line), " ");
+    std::string words;
+    for (char c : text) {
+        const char w = c == '\n' ? ' ' : c;
+        if (w != ' ' || (!words.empty() && words.back() != ' '))
+            words += w;
+    }
+    return words;
 }
 
 std::string read_golden(const std::string& dir, const std::string& name)

@@ -53,6 +53,11 @@ class tmux_session;
 // message holds the screen as it was.
 testing::AssertionResult shows(const tmux_session& tmux, const std::string& text, int seconds = 120);
 
+// The words of a screen in reading order: the frames' line characters
+// are blanks, every run of blanks and line ends one blank; so a text that
+// wraps over lines reads whole.
+std::string screen_words(const std::string& screen);
+
 // The golden screen of that name, from the directory given.
 std::string read_golden(const std::string& dir, const std::string& name);
 
