@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -85,6 +86,7 @@ void apply_pipe_rule(bool force) {
     g_run.uses_pipe = true;
     g_vol.pipe_archive = true;
     if (g_run.blocking_factor > 10) {
+        g_vol.asked_record_bytes = std::max<std::size_t>(g_vol.asked_record_bytes, g_run.blocking_factor * 512ul);
         g_run.blocking_factor = 10;
         if (!g_vol.buffer.empty() && g_vol.pos == 0) allocate_record_buffer();
     }

@@ -99,8 +99,16 @@ void before_record_write() {
 // its length.
 constexpr std::size_t gathered_pipe_bytes = 1 << 16;
 constexpr std::size_t gathered_file_bytes = 1 << 20;
+// The pipe rule keeps a pipe archive's records at 10 blocks, which every
+// reader of a pipe archive expects; the writes need not be that small.
+// Records larger than that asked for go out gathered into writes of the
+// size asked (GNU tar -b 2048 writes 1 MB at a time too), up to this.
+constexpr std::size_t gathered_pipe_most = 4 << 20;
 
-std::size_t gathered_bytes() { return g_vol.dev->is_regular_file() ? gathered_file_bytes : gathered_pipe_bytes; }
+std::size_t gathered_bytes() {
+    if (g_vol.dev->is_regular_file()) return gathered_file_bytes;
+    return std::max(gathered_pipe_bytes, std::min(g_vol.asked_record_bytes, gathered_pipe_most));
+}
 
 bool gathers_records() {
     if (g_vol.gathering_off || !g_vol.dev || g_run.pack || g_run.double_buffering || size_given()) return false;

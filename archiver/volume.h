@@ -36,6 +36,7 @@ struct volume_state {
     long long medium_end = -1;              // bytes on the seeking medium being read; -1 not yet known
     std::vector<unsigned char> gathered;    // whole records written, held for one large write to a pipe
     bool gathering_off = false;             // records go out one by one (after a failed large write)
+    std::size_t asked_record_bytes = 0;     // the record size asked for before the pipe rule cut it
 
     unsigned long long room_left = 0;       // blocks
     bool unlimited = true;

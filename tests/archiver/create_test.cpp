@@ -366,20 +366,34 @@ TEST_F(Create, BackupThatWritesNothingLeavesTheFileAsItWas) {
     EXPECT_EQ(vorntest::read_file("old.tar").size(), 15360u) << "the old contents were not all replaced";
 }
 
+// Whatever record size is asked for, a pipe archive keeps records of 10
+// blocks (the larger records asked for only make its writes larger).
 TEST_F(Create, PipeUsesRecordsOfTenBlocks) {
+    const struct {
+        const char* factor;
+        std::size_t size;
+        const char* line;
+        std::size_t records;   // header, data and end blocks rounded up to 10
+    } cases[] = {
+        {"126", 100000, "a p/f, 196 blocks\n", 20},
+        {"2048", 3000000, "a p/f, 5860 blocks\n", 587},
+    };
     mkdir("p", 0755);
-    vorntest::write_file("p/f", pseudo_random(100000, 7));
-    run_result r = vorntest::sh("cd " + dir + " && " + archive_test::vorn_path + " cvfb - 126 p | cat > p.tar");
-    ASSERT_EQ(r.status, 0) << r.err;
-    // With the archive on standard output, messages go to standard error.
-    EXPECT_NE(r.err.find("a p/f, 196 blocks\n"), std::string::npos) << r.err;
-    std::string bytes = vorntest::read_file(dir + "/p.tar");
-    EXPECT_EQ(bytes.size() % 5120, 0u);
-    EXPECT_EQ(bytes.size(), 5120u * 20);   // 199 blocks rounded up to whole 10-block records
-    archive a = archive_test::read_archive(bytes);
-    EXPECT_EQ(a.error, "");
-    ASSERT_EQ(a.members.size(), 2u);
-    EXPECT_EQ(a.members[0].data, vorntest::read_file("p/f"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.factor);
+        vorntest::write_file("p/f", pseudo_random(c.size, 7));
+        run_result r = vorntest::sh("cd " + dir + " && " + archive_test::vorn_path + " cvfb - " + c.factor +
+                                    " p | cat > p.tar");
+        ASSERT_EQ(r.status, 0) << r.err;
+        // With the archive on standard output, messages go to standard error.
+        EXPECT_NE(r.err.find(c.line), std::string::npos) << r.err;
+        std::string bytes = vorntest::read_file(dir + "/p.tar");
+        EXPECT_EQ(bytes.size(), 5120u * c.records);
+        archive a = archive_test::read_archive(bytes);
+        EXPECT_EQ(a.error, "");
+        ASSERT_EQ(a.members.size(), 2u);
+        EXPECT_EQ(a.members[0].data, vorntest::read_file("p/f"));
+    }
 }
 
 // A pipe of the usual 64 KB holds one gathered write, so that writer and
