@@ -378,11 +378,12 @@ void write_gathered() {
         return;
     }
     // What writing the failing record alone would have returned: a plain
-    // file takes part of a record and says so (the error comes with the
-    // next call); a pipe's writer carries on to the error.
+    // file takes part of a record and says so, without an error number (the
+    // error comes with the next call, which the record alone never makes);
+    // a pipe's writer carries on to the error.
     const std::size_t in_record = done % record;
     const bool short_count = in_record > 0 && g_vol.dev->is_regular_file();
-    write_result failed{r < 0 && !short_count ? -1 : static_cast<ssize_t>(in_record), errno};
+    write_result failed{r < 0 && !short_count ? -1 : static_cast<ssize_t>(in_record), short_count ? 0 : errno};
     // From the record that failed on, every record goes out as if none had
     // been gathered: counted again as it is written, with what a write
     // error says and does (a new volume, the retry menu, the end).

@@ -358,8 +358,10 @@ filled_run run_onto_filling_file(double_plan& p, bool one_by_one, const std::vec
 }  // namespace
 
 TEST_F(DeviceDouble, PlainFileThatFillsUpMeetsTheSameEndAsRecordByRecord) {
-    // Records of 15 KiB; the disk fills at a record's end (the next volume
-    // follows, or the operator refuses it) or inside a record (fatal).
+    // Records of 15 KiB; the disk fills at a record's end or inside a
+    // record. A file without volume size on a full file system can take no
+    // further volume, whoever would answer for one: the run ends on the
+    // write error and names the file system.
     struct end_case {
         const char* what;
         const char* keys;
@@ -369,10 +371,10 @@ TEST_F(DeviceDouble, PlainFileThatFillsUpMeetsTheSameEndAsRecordByRecord) {
         const char* says;
     };
     const end_case cases[] = {
-        {"full after whole records, next volume", "cvf", 3 * 15360, "true", 0, "INSERT VOLUME: 4"},
-        // Without progress lines: the members' headers carry the volume they are on.
-        {"full after whole records, next volume, quiet", "cf", 3 * 15360, "true", 0, "INSERT VOLUME: 4"},
-        {"full after whole records, refused", "cvf", 3 * 15360, "exit 100", 2, "must quit"},
+        {"full after whole records", "cvf", 3 * 15360, "true", 4, "is FULL: no further volume can go there"},
+        {"full after whole records, quiet", "cf", 3 * 15360, "true", 4, "is FULL: no further volume can go there"},
+        {"full after whole records, an operator who would refuse", "cvf", 3 * 15360, "exit 100", 4,
+         "is FULL: no further volume can go there"},
         {"full inside a record", "cvf", 3 * 15360 + 100, "true", 4, "but 100 were actually written"},
         {"full inside the first record", "cf", 100, "true", 4, "but 100 were actually written"},
     };
