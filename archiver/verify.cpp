@@ -330,19 +330,18 @@ int verify_member(const std::string& name, lzw::decompressor& decoder) {
 // The mark on the output and the details in the change file.
 void report(std::FILE* change, const std::string& name, unsigned long blocks) {
     const decoded_header& m = g_read.member;
-    std::string archive_date = ctime_text(m.fields.mtime);
-    std::string disk_date = ctime_text(g_disk.st_mtime);
     const char* n = name.c_str();
     if (g_flags.clock) {
         message("%s", msg::mark_clock);
         ++g_count.clock;
-        std::fprintf(change, msg::change_clock, n, blocks, archive_date.c_str());
-        std::fprintf(change, msg::change_disk_date, disk_date.c_str());
+        std::fprintf(change, msg::change_clock, n, blocks, ctime_text(m.fields.mtime).c_str());
+        std::fprintf(change, msg::change_disk_date, ctime_text(g_disk.st_mtime).c_str());
     }
     if (g_flags.date) {
         message("%s", msg::mark_date);
-        std::fprintf(change, msg::change_date, n, blocks, g_flags.size ? "<!Size>" : "", archive_date.c_str());
-        std::fprintf(change, msg::change_disk_date, disk_date.c_str());
+        std::fprintf(change, msg::change_date, n, blocks, g_flags.size ? "<!Size>" : "",
+                     ctime_text(m.fields.mtime).c_str());
+        std::fprintf(change, msg::change_disk_date, ctime_text(g_disk.st_mtime).c_str());
         ++g_count.date;
     }
     bool disk_error_item = false;
