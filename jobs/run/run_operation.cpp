@@ -25,7 +25,8 @@ namespace {
 std::string last_command;
 
 constexpr size_t READ_CHUNK = 65536;
-// The archiver writes its output a line at a time. A reader waiting in
+// The archiver writes most of its output a line at a time (a verification
+// gathers its lines into writes of up to 4 KB). A reader waiting in
 // select() is woken for every line, and those wake-ups cost the archiver
 // more than the lines themselves; after a read that found little, the
 // loop lets the output gather for this long (the pipe is made large enough
