@@ -117,14 +117,14 @@ const char* skip_digits(const char* p) {
     return p;
 }
 
-// The " blocks" of ", N blocks" at comma (followed by a blank, a tab or the
-// line's end), or nullptr.
+// The " blocks" of ", N blocks" at comma (followed by a blank, a tab, the
+// "..." a backup's compression starts with or the line's end), or nullptr.
 const char* count_then_blocks(const char* comma) {
     if (comma[1] != ' ' || !digit(comma[2])) return nullptr;
     const char* after = skip_digits(comma + 2);
     if (!starts_with(after, BLOCKS_AFTER_COUNT)) return nullptr;
-    const char end = after[strlen(BLOCKS_AFTER_COUNT)];
-    return end == '\0' || end == ' ' || end == '\t' || end == '\n' ? after : nullptr;
+    const char* end = after + strlen(BLOCKS_AFTER_COUNT);
+    return *end == '\0' || *end == ' ' || *end == '\t' || *end == '\n' || starts_with(end, "...") ? after : nullptr;
 }
 
 }  // namespace

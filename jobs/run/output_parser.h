@@ -30,7 +30,7 @@ public:
     int restore(const char* line);
 
 private:
-    int backup_member(const char* line);
+    int backup_member(const char* line, const char* name_end, const char* blocks);
     void backup_summary_line(const char* line);
     int listing_member(const char* name, const char* comma, const char* tail, const char* blocks);
     void listing_progress(const char* line);

@@ -39,17 +39,23 @@ int output_parser::backup(const char* line) {
         backup_summary_line(line);
         return 0;
     }
-    if (contains(line, BACKUP_SUMMARY)) {
+    // A member's name may hold any of the words looked for here: on a
+    // member line only the text after the name is searched for them.
+    const char* blocks = nullptr;
+    const char* name_end = nullptr;
+    if (starts_with(line, MEMBER_PREFIX)) name_end = member_name_end(line + strlen(MEMBER_PREFIX), &blocks);
+    const char* own = name_end != nullptr ? name_end : line;
+    if (contains(own, BACKUP_SUMMARY)) {
         const int result = op_.pending_name_.empty() ? 0 : send_file(OP_KIND_BACKUP, true);
         open_summary(line);
         return result;
     }
-    if (starts_with(line, ERROR_PREFIX) || contains(line, ERROR_REASON)) {
+    if (starts_with(line, ERROR_PREFIX) || contains(own, ERROR_REASON)) {
         if (starts_with(line, ERROR_PREFIX) && contains(line, VOLUME_TOOK_NOTHING)) op_.medium_took_nothing_ = 1;
         error_line(line);
         return 0;
     }
-    if (starts_with(line, MEMBER_PREFIX)) return backup_member(line);
+    if (starts_with(line, MEMBER_PREFIX)) return backup_member(line, name_end, blocks);
     op_file_info& file = op_.file_info_;
     if (contains(line, SYMLINK)) {
         set_link_target(strlen(line) > SYMLINK_TARGET_COLUMN ? line + SYMLINK_TARGET_COLUMN : "");
@@ -67,11 +73,13 @@ int output_parser::backup(const char* line) {
     return 0;
 }
 
-int output_parser::backup_member(const char* line) {
+int output_parser::backup_member(const char* line, const char* name_end, const char* blocks) {
     const int result = op_.pending_name_.empty() ? 0 : send_file(OP_KIND_BACKUP, true);
-    const char* rest = line + strlen(MEMBER_PREFIX);
-    const char* comma = strchr(rest, ',');
-    set_pending(comma != nullptr ? std::string(rest, comma) : std::string(rest));
+    const char* name = line + strlen(MEMBER_PREFIX);
+    // Without ", N blocks" (a line cut short) the name ends at its first comma.
+    if (name_end == nullptr) name_end = strchr(name, ',');
+    set_pending(name_end != nullptr ? std::string(name, name_end) : std::string(name));
+    const char* rest = name_end != nullptr ? name_end : name;
     op_file_info& file = op_.file_info_;
     file = op_file_info{};
     copy_field(file.raw_line, sizeof file.raw_line, line);
@@ -79,9 +87,10 @@ int output_parser::backup_member(const char* line) {
     file.kind = FILE_REGULAR;
     if (contains(rest, COMPRESSING_UPPER) || contains(rest, COMPRESSING)) {
         file.compressed = 1;
-        const char* p = strrchr(rest, '>') + 1;
-        file.compression = clamp32(number_at(p));
-        file.set_bits |= 8;
+        if (const char* arrow = strrchr(rest, '>')) {
+            file.compression = clamp32(number_at(arrow + 1));
+            file.set_bits |= 8;
+        }
     }
     if (const char* v = strstr(rest, VIRTUAL_FILE); v != nullptr && !contains(rest, LINKED)) {
         file.kind = FILE_VIRTUAL;
@@ -89,7 +98,7 @@ int output_parser::backup_member(const char* line) {
         file.virtual_size = clamp32(first_number(v + strlen(VIRTUAL_FILE)));
         file.set_bits |= 4;
     }
-    const char* blocks = strstr(rest, BLOCKS_DOTS);
+    if (blocks == nullptr) blocks = strstr(rest, BLOCKS_DOTS);
     if (blocks == nullptr) blocks = strstr(rest, BLOCKS);
     if (blocks != nullptr) set_blocks(number_before(rest, blocks));
     if (file.blocks == 0 && file.kind == FILE_VIRTUAL) file.kind = FILE_REGULAR;
