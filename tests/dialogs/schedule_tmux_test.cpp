@@ -4,8 +4,10 @@
 // Cancel that leaves the files and the crontab as they were.
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include <chrono>
-#include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -112,12 +114,29 @@ TEST_F(ScheduleInTmux, TheClockBesideTheTimeShowsTheTimeOfDayAndGoesOn)
 {
     uitest::tmux_session tmux(command());
     ASSERT_TRUE(shows(tmux, "Edit Backup Schedule"));
-    // On the time's row, right of the field: "(HH:MM:SS)".
-    const std::regex clock(R"(Time: +\[23:00 *\] +\(([0-2][0-9]:[0-5][0-9]:[0-5][0-9])\) +Enabled: \[X\])");
+    // On the time's row, right of the field: "(HH:MM:SS)", then "Enabled:".
     auto shown_clock = [&] {
-        std::smatch m;
-        const std::string screen = tmux.screen();
-        return std::regex_search(screen, m, clock) ? m[1].str() : std::string();
+        std::istringstream lines(tmux.screen());
+        for (std::string line; std::getline(lines, line);) {
+            const size_t field = line.find("Time:");
+            if (field == std::string::npos || line.find("Enabled: [X]", field) == std::string::npos)
+                continue;
+            const size_t value = line.find("[23:00", field);
+            size_t at = value == std::string::npos ? value : line.find(']', value);
+            if (at == std::string::npos)
+                continue;
+            while (++at < line.size() && line[at] == ' ') {
+            }
+            if (at + 10 > line.size() || line[at] != '(' || line[at + 9] != ')')
+                continue;
+            const std::string clock = line.substr(at + 1, 8);
+            bool digits = clock[2] == ':' && clock[5] == ':';
+            for (const size_t i : {0, 1, 3, 4, 6, 7})
+                digits = digits && std::isdigit(static_cast<unsigned char>(clock[i]));
+            if (digits)
+                return clock;
+        }
+        return std::string();
     };
     std::string first;
     for (int i = 0; i < 600 && first.empty(); ++i) {
