@@ -8,6 +8,7 @@
 
 #include "archop/archop.h"
 #include "base/base.h"
+#include "base/stop_signals.h"
 #include "base/strutil.h"
 #include "job/vjob.h"
 #include "logger/logger.h"
@@ -196,6 +197,11 @@ int notify_by_name(const char* recipients, const char* kind, nmessage* message)
 
 int nightly_cb(op_event* event)
 {
+    // A stopped run asks nobody and loads nothing: every event stops it.
+    if (stop_signal() != 0) {
+        event->loaded = 0;
+        return 1;
+    }
     if (event->code == EVENT_RUN_BEGINS)
         run_begins();
     if (event->message != nullptr && the_nightly.display_mode != DISPLAY_NONE)

@@ -32,7 +32,8 @@ struct nightly_counters {
     int pass_ended = 0;     // an archiver run of this job began before
 };
 
-// 0; 1 when a new-medium request is refused under ask mode NEVER. A
+// 0; 1 when a new-medium request is refused under ask mode NEVER, and for
+// every event once the runner got a stop signal (stop_signals.h). A
 // medium request sets event->loaded (1 loaded, 0 not), a question
 // event->question->answer.
 int nightly_cb(op_event* event);

@@ -2,6 +2,7 @@
 // their promotions, catalog purging, reports and the summary file.
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +11,7 @@
 
 #include "base/base.h"
 #include "base/shellquote.h"
+#include "base/stop_signals.h"
 #include "base/strutil.h"
 #include "callback.h"
 #include "cfgmgr/cfgmgr.h"
@@ -115,7 +117,8 @@ int run_job(nightly_state& state)
         reset_callback_counters();
         apply_media_list(state);
         const int result = state.job->run(nightly_cb);
-        if (state.scheduled_job == nullptr || result == 0 || !state.job->get_promotion(&new_type))
+        if (stop_signal() != 0 || state.scheduled_job == nullptr || result == 0 ||
+            !state.job->get_promotion(&new_type))
             return result;
         const bool by_overwrite = state.job->get_promotion_overwrite() != 0;
         if (!promotion_allowed(state, by_overwrite))
@@ -196,6 +199,7 @@ int aborted_start(nightly_state& state)
 int run_nightly(nightly_state& state, int argc, char** argv)
 {
     init_base_config(nullptr);
+    catch_stop_signals();
     if (argc > 0 && argv[0] != nullptr) {
         state.program_name = base_name(argv[0]);
         the_logger.set_name(argv[0]);
@@ -227,7 +231,13 @@ int run_nightly(nightly_state& state, int argc, char** argv)
     if (open_lock_and_progress(state, files) != 0)
         return aborted_start(state);
     const int status = run_job(state);
-    purge_databases(state);
+    if (const int sig = stop_signal()) {
+        // Catalogs wait for a run that is allowed to finish.
+        the_logger.log(5, STOPPED, sig);
+        state.job->get_summary()->add_detail(STOPPED, sig);
+    } else {
+        purge_databases(state);
+    }
     state.job->send_reports();
     std::string summary_path;
     if (state.job->make_log_path(summary_path, SUMMARY_FILE) == 0) {
@@ -295,5 +305,12 @@ int nightly_main(int argc, char** argv)
         cfgmgr_main(argc, argv);
     const int status = run_nightly(the_nightly, argc, argv);
     release_nightly_state(the_nightly);
+    // A stopped run, cleaned up and reported, ends as the signal would have
+    // ended it, so that its starter sees how.
+    if (const int sig = stop_signal()) {
+        fflush(nullptr);
+        signal(sig, SIG_DFL);
+        raise(sig);
+    }
     return status;
 }

@@ -16,7 +16,10 @@
 // (also a day without backup or a bad type string), the -J job or -H
 // scheduled job not stored; 43 the lock is held by another run (or cannot
 // be made) or the progress file cannot be opened; else the nonzero result
-// of the last run. As vorn.cfgmgr and vorn.machupd it is the
+// of the last run. A run stopped by SIGTERM, SIGINT or SIGHUP ends its
+// archiver and the helpers it started, removes their pipes and scripts,
+// records and reports the job as failed (unless the run had already ended
+// well), removes its lock and then ends by that signal. As vorn.cfgmgr and vorn.machupd it is the
 // configuration-archive tool (cfgmgr/cfgmgr.h) and the host rename
 // (machupd/machupd.h), with their own exit statuses.
 #pragma once

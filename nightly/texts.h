@@ -184,6 +184,7 @@ inline constexpr char DBDEL_PURGE[] = "%s -a -i -d %d";
 inline constexpr char DBDEL_COMPRESS[] = "%s -a -i -Z -d %d";
 inline constexpr char DBDEL_NOT_DAYS[] = "%s '%s' Is No Number Of Days: Catalogs Left Alone";
 inline constexpr char REMOVING_LOCK[] = "Removing Lock File";
+inline constexpr char STOPPED[] = "Run Stopped By Signal %d";
 inline constexpr char FINAL_LINE[] = "\n%s\n";
 inline constexpr char PRESS_ENTER[] = "Press [ENTER] to Exit\n";
 

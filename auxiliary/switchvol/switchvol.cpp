@@ -1,12 +1,16 @@
 #include "switchvol.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include "base/base.h"
+#include "base/stop_signals.h"
 #include "base/strutil.h"
 #include "config/vorn_vars.h"
 #include "resource/command_template.h"
@@ -19,6 +23,9 @@ namespace {
 
 // The answer byte that means "switched".
 constexpr int SWITCHED = 'S';
+// What `vorn.uci -wpipe` and `-rpipe` exit with when nobody holds the other
+// end of the pipe.
+constexpr int PEER_GONE = 3;
 
 std::string program_name = "vorn.switchvol";
 
@@ -29,6 +36,45 @@ std::string machine_bin(const std::string& machine) {
         pconfig::free_pconfig(vars);
     }
     return bin;
+}
+
+// Whether the job still holds its request pipe open (it does for as long
+// as the archiver runs): a pipe on this machine without a reader belongs to
+// a job that was killed. A pipe on another machine is taken as held.
+bool job_holds_pipes(const switchvol_args& args) {
+    if (is_remote_host(args.machine) != 0) return true;
+    // Only a named pipe is probed: opening a device could move a medium.
+    struct stat st {};
+    if (lstat(args.request_pipe.c_str(), &st) != 0 || !S_ISFIFO(st.st_mode)) return true;
+    const int fd = open(args.request_pipe.c_str(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0) close(fd);
+    return fd >= 0 || errno != ENXIO;
+}
+
+// A job that holds its pipes no more has gone without removing them
+// (killed): they are of no use to anyone now. Here only named pipes go.
+void remove_pipes_of_gone_job(unicmd& runner, const switchvol_args& args) {
+    fprintf(stderr, JOB_GONE, args.request_pipe.c_str(), args.answer_pipe.c_str());
+    for (const std::string* path : {&args.request_pipe, &args.answer_pipe}) {
+        struct stat st {};
+        if (is_remote_host(args.machine) == 0 && (lstat(path->c_str(), &st) != 0 || !S_ISFIFO(st.st_mode))) continue;
+        runner.delete_pipe(args.machine.c_str(), *path);
+    }
+}
+
+// Whether the exit status of the answer command is a byte the job wrote
+// (it writes only 'S' or 'F'), not a failure of the command.
+bool is_answer(int status) {
+    return status > 0 && status != PEER_GONE && status != 1 && status != UNICMD_SIGNALLED &&
+           status != UNICMD_EXEC_FAILED;
+}
+
+// The end of a switch that got no 'S'. A job that answered is there; one
+// that did not may have gone.
+int stopped(unicmd& runner, const switchvol_args& args, int status, bool answered) {
+    if (const int sig = stop_signal()) fprintf(stderr, STOPPED, sig);
+    if (!answered && (status == PEER_GONE || !job_holds_pipes(args))) remove_pipes_of_gone_job(runner, args);
+    return SWITCHVOL_STOP;
 }
 
 bool fits(const std::string& word) {
@@ -91,6 +137,8 @@ int switchvol_switch(const switchvol_args& args) {
     }
     unicmd runner;
     runner.set_use_rsh(1);
+    // Its pipe commands wait for nothing but this program.
+    runner.set_bound_to_caller();
     const std::string bin = machine_bin(args.machine);
     const std::string request = format_text(REQUEST_COMMAND, bin.c_str(), shell_word(args.request_pipe).c_str());
     fprintf(stderr, TRACE_COMMAND, request.c_str());
@@ -98,9 +146,9 @@ int switchvol_switch(const switchvol_args& args) {
         fprintf(stderr, RUN_FAILED, request.c_str());
         return SWITCHVOL_STOP;
     }
-    if (runner.wait() != 0) {
+    if (const int status = runner.wait()) {
         fprintf(stderr, RUN_NONZERO, request.c_str());
-        return SWITCHVOL_STOP;
+        return stopped(runner, args, status, false);
     }
     fprintf(stderr, "%s", COMMAND_SUCCEEDED);
     const std::string answer = format_text(ANSWER_COMMAND, bin.c_str(), shell_word(args.answer_pipe).c_str());
@@ -113,11 +161,13 @@ int switchvol_switch(const switchvol_args& args) {
     fprintf(stderr, GOT_BACK, byte);
     if (byte == SWITCHED) return SWITCHVOL_DONE;
     fprintf(stderr, READ_BACK, byte, SWITCHED);
-    return SWITCHVOL_STOP;
+    return stopped(runner, args, byte, is_answer(byte));
 }
 
 int switchvol_main(int argc, char** argv) {
     init_base_config();
+    // Ended with the archiver, it ends the pipe commands it waits for.
+    catch_stop_signals();
     const int errors = open(SWITCHVOL_ERRORS, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0755);
     if (errors >= 0) {
         dup2(errors, STDERR_FILENO);

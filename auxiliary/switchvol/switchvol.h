@@ -12,6 +12,11 @@
 // command line every failure, a wrong argument included, exits 100: the
 // archiver must never take a failure for a switched volume.
 //
+// On SIGTERM, SIGINT or SIGHUP it ends the pipe command it waits for and
+// exits 100. A job that no longer holds its pipes (it was killed) is
+// noticed within seconds by the pipe commands; whenever the program ends
+// without an answer from a job that is gone, it removes both pipes.
+//
 // Standard error goes to SWITCHVOL_ERRORS, truncated at each start.
 #pragma once
 

@@ -28,5 +28,7 @@ inline constexpr char TRACE_NEXT_COMMAND[] = "Switchvol: next command is '%s'\n"
 inline constexpr char READ_RUN_FAILED[] = "read run of '%s' failed!\n";
 inline constexpr char GOT_BACK[] = "Switchvol: got back '%d'\n";
 inline constexpr char READ_BACK[] = "read back %d instead of %d\n";
+inline constexpr char JOB_GONE[] = "Switchvol: the job holds its pipes no more: removing '%s' and '%s'\n";
+inline constexpr char STOPPED[] = "Switchvol: stopped by signal %d\n";
 
 }  // namespace switchvol_text

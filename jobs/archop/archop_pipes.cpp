@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "archop/archop.h"
+#include "archop/stale_files.h"
 #include "archop/texts.h"
 #include "base/base.h"
 #include "base/strutil.h"
@@ -33,7 +34,17 @@ int archop::make_pipes() {
     init_base_config();
     vorn_vars* local = vorn_vars::get_vorn_vars(nullptr);
     const std::string dir = local != nullptr && local->get_vornpipe() != nullptr ? local->get_vornpipe() : "";
+    const char* sys = local != nullptr ? local->get_value("VORNSYS") : nullptr;
+    const std::string scripts = sys != nullptr && *sys != '\0' ? std::string(sys) + "/tmp" : "";
     pconfig::free_pconfig(local);
+    // A run killed before it could clean up left its pipes and scripts; the
+    // first operation of a process removes them.
+    static bool swept = false;
+    if (!swept) {
+        swept = true;
+        if (const int removed = remove_stale_run_files(dir, scripts))
+            vtrace(TRACE_ARCHOP, STALE_FILES_REMOVED, removed);
+    }
     if (!private_directory(dir)) {
         vtrace(TRACE_ALWAYS, UNSAFE_PIPE_DIRECTORY, dir.c_str());
         rpipe_path_.clear();

@@ -67,6 +67,7 @@ inline constexpr char TRACE_WPIPE[] = "Creating wpipe: '%s'";
 inline constexpr char UNSAFE_PIPE_DIRECTORY[] = "vcmd::cvp: pipe directory '%s' is missing or open to other users";
 inline constexpr char RPIPE_FAILED[] = "vcmd::cvp: Creating rpipe failed";
 inline constexpr char WPIPE_FAILED[] = "vcmd::cvp: Creating wpipe failed";
+inline constexpr char STALE_FILES_REMOVED[] = "vcmd::cvp: %d pipes and scripts of ended runs removed";
 inline constexpr char NO_OVERFLOW_WITH_CHANGER[] = "Overflow Resource Not Allowed";
 inline constexpr char NO_PRIMARY[] = "Primary Resource Not Specified";
 inline constexpr char NO_CHANGER[] = "Primary Resource Has No Changer";

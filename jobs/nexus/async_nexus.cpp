@@ -79,7 +79,8 @@ void async_nexus::set_pipe_names()
     rpipe_ = dir + "/" + name + RPIPE_SUFFIX;
 }
 
-int async_nexus::run_uci(const std::string& machine, const std::string& arguments, bool through_rsh, int time_limit)
+int async_nexus::run_uci(const std::string& machine, const std::string& arguments, bool through_rsh, int time_limit,
+                         bool for_this_process)
 {
     vorn_vars* vars = vorn_vars::get_vorn_vars(machine.c_str());
     const std::string bin = vars != nullptr && vars->get_vornbin() != nullptr ? vars->get_vornbin() : "";
@@ -91,6 +92,8 @@ int async_nexus::run_uci(const std::string& machine, const std::string& argument
         line = "timeout " + std::to_string(time_limit) + " " + line;
     unicmd runner;
     runner.set_use_rsh(through_rsh ? 1 : 0);
+    if (for_this_process)
+        runner.set_bound_to_caller();
     if (runner.run(machine.c_str(), line, nullptr, true) != 0)
         return -1;
     return runner.wait();
@@ -151,7 +154,9 @@ int async_nexus::wait_for_notification()
 {
     if (wpipe_.empty())
         ixerr(WAIT_WHERE, NO_WPIPE);
-    const int status = run_uci(pipe_machine_, "-rpipe " + shell_word(wpipe_), true);
+    // The reader waits for this process alone: it must never outlive it
+    // (also when the pipe was let go before the reader opened it).
+    const int status = run_uci(pipe_machine_, "-rpipe " + shell_word(wpipe_), true, 0, true);
     release_pipe();
     if (status < 0) {
         vtrace(TRACE_CONFIG, READ_NOT_STARTED, wpipe_.c_str());

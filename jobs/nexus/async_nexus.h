@@ -105,9 +105,11 @@ public:
 
 private:
     // Runs a `vorn.uci` option on machine (ended there after time_limit
-    // seconds when that is above 0) and waits: its exit status, or -1 when
-    // it could not be started.
-    int run_uci(const std::string& machine, const std::string& arguments, bool through_rsh, int time_limit = 0);
+    // seconds when that is above 0; for_this_process: bound to this
+    // process, unicmd::set_bound_to_caller) and waits: its exit status, or
+    // -1 when it could not be started.
+    int run_uci(const std::string& machine, const std::string& arguments, bool through_rsh, int time_limit = 0,
+                bool for_this_process = false);
     // Makes the pipe directory when missing: true when it exists and no one
     // but its owner may write in it.
     bool pipe_dir_safe(const std::string& machine, const std::string& dir);

@@ -11,6 +11,7 @@
 
 #include "archop/archop.h"
 #include "base/base.h"
+#include "base/stop_signals.h"
 #include "base/strutil.h"
 #include "logger/logger.h"
 #include "run/output_lines.h"
@@ -102,6 +103,12 @@ int run_operation(archop* op, const char* command) {
         bool watch_input = op->interactive_ != 0;
         std::string chunk(READ_CHUNK, '\0');
         for (;;) {
+            // A stop signal that came before the archiver was tracked, or
+            // between two waits, ends the run like a stopping callback.
+            if (stop_signal() != 0) {
+                result = OP_CANCELLED;
+                break;
+            }
             fd_set ready;
             FD_ZERO(&ready);
             FD_SET(output, &ready);
@@ -152,7 +159,10 @@ int run_operation(archop* op, const char* command) {
         } else {
             result = OP_CANCELLED;
         }
-        if (result == OP_CANCELLED) op->fail(format_text(CANCELLED, operation_word(op->op_kind_)).c_str());
+        if (result == OP_CANCELLED && stop_signal() != 0)
+            op->fail(format_text(STOPPED_BY_SIGNAL, operation_word(op->op_kind_), stop_signal()).c_str());
+        else if (result == OP_CANCELLED)
+            op->fail(format_text(CANCELLED, operation_word(op->op_kind_)).c_str());
     }
 
     if (op->rpipe_fd_ >= 0 || op->wpipe_fd_ >= 0) op->close_pipes();

@@ -16,6 +16,7 @@ inline constexpr char PIPES_NOT_OPENED[] = "Cannot Open Volume Pipe";
 inline constexpr char TRANSFER_IN_PROGRESS[] = "Data Transfer In Progress";
 inline constexpr char NOT_STARTED[] = "Operation Could Not Be Started";
 inline constexpr char CANCELLED[] = "%s Cancelled By User";
+inline constexpr char STOPPED_BY_SIGNAL[] = "%s Stopped By Signal %d";
 inline constexpr char FINISHING[] = "Operation Finishing";
 inline constexpr char OPERATION_LINE[] = "%-7s %-2s %c %3d %s %s";
 inline constexpr char LINE_FILES[] = "%8ld";

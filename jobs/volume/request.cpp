@@ -7,6 +7,7 @@
 
 #include "archop/archop.h"
 #include "base/fdio.h"
+#include "base/stop_signals.h"
 #include "logger/logger.h"
 #include "volume/texts.h"
 
@@ -38,6 +39,7 @@ wait_result read_request(int request_fd, int output_fd) {
     for (;;) {
         pollfd fds[2] = {{request_fd, POLLIN, 0}, {output_fd, 0, 0}};
         const int n = poll(fds, output_fd >= 0 ? 2 : 1, -1);
+        if (n < 0 && errno == EINTR && stop_signal() != 0) return wait_result::failed;
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return wait_result::failed;
         if (fds[0].revents & POLLIN) {

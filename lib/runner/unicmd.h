@@ -122,6 +122,12 @@ public:
     // Remote command lines go without special-character encoding: the
     // command is handed to the remote shell as the caller wrote it.
     void set_verbatim() { verbatim_ = true; }
+    // The command only serves this process (it waits for something on its
+    // behalf): run() does not start it once a stop signal came
+    // (stop_signals.h), and it is killed when this process dies (also by
+    // SIGKILL). The command must be one simple command, which the shell is
+    // made to become (exec), so that the death signal reaches it.
+    void set_bound_to_caller() { bound_to_caller_ = true; }
     // Failure text of the machine check of the last run().
     const std::string& get_machine_status() const { return machine_status_; }
 
@@ -161,6 +167,7 @@ private:
     bool use_rsh_ = false;
     bool machine_unusable_ = false;
     bool verbatim_ = false;
+    bool bound_to_caller_ = false;
     int stdin_fd_ = -1;
     int stdout_fd_ = -1;
     std::vector<std::pair<std::string, std::string>> env_;

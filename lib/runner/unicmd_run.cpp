@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,8 +13,9 @@
 
 #include "base/base.h"
 #include "base/shellquote.h"
-#include "base/specials.h"
 #include "base/fdio.h"
+#include "base/specials.h"
+#include "base/stop_signals.h"
 #include "runner/machine_info.h"
 #include "runner/machine_names.h"
 
@@ -73,6 +75,8 @@ unicmd::unicmd()
 unicmd::~unicmd()
 {
     close_pipes();
+    if (pid_ != 0)
+        untrack_command_group(pid_);
 }
 
 void unicmd::close_pipes()
@@ -150,10 +154,17 @@ int unicmd::run(const char* machine, const std::string& command, int* handed_fd_
     }
 
     vtrace(TRACE_RUNNER, "UCI: %s:'%s'", machine != nullptr ? machine : "(localhost)", command.c_str());
-    const std::string line = command_line(machine, command);
+    const std::string line = (bound_to_caller_ ? "exec " : "") + command_line(machine, command);
     if (line != command)
         vtrace(TRACE_RUNNER, "UCI: line '%s'", line.c_str());
 
+    // The group is known to the stop handler before a stop signal can come.
+    stop_signals_held held;
+    if (bound_to_caller_ && stop_signal() != 0) {
+        close_all();
+        return -1;
+    }
+    const pid_t caller = getpid();
     pid_t pid = fork();
     if (pid < 0) {
         close_all();
@@ -161,6 +172,10 @@ int unicmd::run(const char* machine, const std::string& command, int* handed_fd_
     }
     if (pid == 0) {
         setpgid(0, 0);
+        if (bound_to_caller_ && (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != caller))
+            _exit(UNICMD_EXEC_FAILED);
+        release_stop_signals_in_child();
+        held.restore_mask();
         int err = open("/dev/null", O_WRONLY);
         if (dup2(child_in, 0) < 0 || dup2(child_out, 1) < 0 || err < 0 || dup2(err, 2) < 0)
             _exit(UNICMD_EXEC_FAILED);
@@ -170,6 +185,7 @@ int unicmd::run(const char* machine, const std::string& command, int* handed_fd_
     }
     // Also here, so that a signal to the group right after run() reaches it.
     setpgid(pid, pid);
+    track_command_group(pid);
     vtrace(TRACE_RUNNER, "UCI: pid==%d", static_cast<int>(pid));
     close(child_in);
     close(child_out);
@@ -242,6 +258,7 @@ int unicmd::wait(int kill_mode, bool skip_group)
             nanosleep(&pause, nullptr);
         vtrace(TRACE_RUNNER, "UCI: wait: pgrp %d has ended", static_cast<int>(group));
     }
+    untrack_command_group(group);
     return exit_status_of(raw);
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "assignments.h"
+#include "output_watch.h"
 
 namespace {
 
@@ -97,6 +98,7 @@ int run_front(int argc, char** argv) {
     for (int i = 5; i < argc; ++i) words.push_back(argv[i]);
     for (std::string& name : wild) words.push_back(&name[0]);
     words.push_back(nullptr);
+    start_output_watch();
     execv(vorn.c_str(), words.data());
     return refuse("Vorn.xpmd: cannot start '%s': %s\n", vorn, strerror(errno));
 }

@@ -13,7 +13,9 @@
 // DIRECTORY, and the names found (a pattern that finds nothing stays as it
 // is, so that the archiver reports it) follow the archiver's words. Then
 // `vorn`, from the directory this program was started from, replaces this
-// process, so its output and exit status are the archiver's own.
+// process, so its output and exit status are the archiver's own. When
+// standard output is a pipe, a small child watches it and ends the
+// archiver once nobody reads it any more (output_watch.h).
 //
 // Exit statuses of the front program itself: 1 wrong words, an unreadable
 // or malformed script or wildcard list, or vorn could not be started;

@@ -74,6 +74,18 @@ protected:
         pconfig::free_pconfig(s);
     }
 
+    // Two files of random bytes, more than one volume of the resource holds
+    // (300 KB, uncompressed): a backup needs a second volume.
+    void fill_more_than_a_volume()
+    {
+        ASSERT_EQ(vorntest::sh("head -c 200000 /dev/urandom > " + SAMPLE + "/docs/one.bin && "
+                               "head -c 200000 /dev/urandom > " + SAMPLE + "/docs/two.bin")
+                      .status,
+                  0);
+        devtest::register_resource("other", "file0",
+                                   {"-dnode", ARCHIVE, "-iface", "0", "-volsz", "300", "-compr", "0"});
+    }
+
     // The command of the crontab line of the schedule.
     static std::string crontab_command()
     {

@@ -378,11 +378,7 @@ pid_t start_operator(bool loads)
 // job's status channel.
 TEST_F(NightlyRun, TheOperatorAnswersANewMediumRequestThroughTheStatusChannel)
 {
-    ASSERT_EQ(vorntest::sh("head -c 200000 /dev/urandom > " + SAMPLE + "/docs/one.bin && "
-                           "head -c 200000 /dev/urandom > " + SAMPLE + "/docs/two.bin")
-                  .status,
-              0);
-    devtest::register_resource("other", "file0", {"-dnode", ARCHIVE, "-iface", "0", "-volsz", "300", "-compr", "0"});
+    fill_more_than_a_volume();
     make_schedule("M,M,M,M,M,M,M", {{"VJOB_VERIFY", "NONE"}, {"MAILFAIL", "ops"}});
     size_t mails = 0;
     for (const bool loads : {true, false}) {

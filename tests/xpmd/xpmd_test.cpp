@@ -1,9 +1,12 @@
 // Vorn.xpmd: the environment script's variables reach the archiver as they
 // were written, whatever they hold, without a shell; the archiver runs in
 // the archive's directory with its words in order, the wildcard list's
-// names after them; its output and exit status are the front program's.
+// names after them; its output and exit status are the front program's,
+// and it ends once nobody reads its output.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "config/pconfig.h"
@@ -105,4 +108,49 @@ TEST_F(Xpmd, ItsOwnFailures) {
     const run_result r = front({dir_ + "/broken.tmp", "-N", "none", archive_dir_, "-C"});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("environment script line 1"), std::string::npos) << r.out;
+}
+
+// The job reading the archiver's output was killed: an archiver that would
+// go on (or wait) for ever is ended, one that does not end on SIGTERM with
+// the rest of its process group.
+TEST_F(Xpmd, AnArchiverWhoseOutputNobodyReadsIsEnded) {
+    struct archiver_case {
+        const char* name;
+        const char* script;
+    } cases[] = {
+        {"ends on SIGTERM", "#!/bin/sh\necho started\nexec sleep 1000\n"},
+        {"ignores SIGTERM", "#!/bin/sh\ntrap '' TERM\necho started\nsleep 1000\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_file(dir_ + "/vorn", c.script, 0755);
+        const std::string front = dir_ + "/Vorn.xpmd";
+        const std::string env = script({});
+        int output[2];
+        ASSERT_EQ(pipe(output), 0);
+        const pid_t front_pid = fork();
+        if (front_pid == 0) {
+            setpgid(0, 0);
+            dup2(output[1], STDOUT_FILENO);
+            close(output[0]);
+            close(output[1]);
+            execl(front.c_str(), front.c_str(), env.c_str(), "-N", "none", archive_dir_.c_str(), "-C",
+                  static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(output[1]);
+        std::string seen;
+        char buffer[64];
+        ssize_t got;
+        while (seen.find("started\n") == std::string::npos && (got = read(output[0], buffer, sizeof buffer)) > 0)
+            seen.append(buffer, static_cast<size_t>(got));
+        ASSERT_EQ(seen, "started\n");
+        close(output[0]);
+        int status = 0;
+        EXPECT_TRUE(eventually([&] { return waitpid(front_pid, &status, WNOHANG) == front_pid; }))
+            << "the archiver runs on";
+        EXPECT_TRUE(eventually([&] { return kill(-front_pid, 0) != 0; })) << "its process group lives on";
+        kill(-front_pid, SIGKILL);
+        waitpid(front_pid, nullptr, WNOHANG);
+    }
 }
