@@ -98,6 +98,22 @@ TEST_F(Menu, EachWaitingJobGetsTheAnswerAndTheOthersAreLeftAlone)
     }
 }
 
+// A job that died while it waited leaves its question behind: the answer
+// cannot reach it, and the operator is told so instead of "answered".
+TEST_F(Menu, AJobThatNoLongerWaitsIsNotCountedAsAnswered)
+{
+    const pid_t job = start_job("gone");
+    ASSERT_TRUE(waiting("gone"));
+    kill(job, SIGKILL);
+    job_end(job);
+    const vorntest::run_result answered = menu("-acknowledge");
+    EXPECT_EQ(answered.status, 1);
+    EXPECT_NE(answered.out.find("Job gone: Please Insert Volume 2 into file0 -- NOT answered"), std::string::npos)
+        << answered.out;
+    EXPECT_NE(answered.out.find("vornmenu: 0 waiting jobs answered\n"), std::string::npos) << answered.out;
+    EXPECT_EQ(menu("-bogus").status, 2);
+}
+
 // A machine set up by script: the records stored from the command line are
 // those the dialogs store, the schedule with its crontab line.
 TEST_F(Menu, RecordsStoredFromTheCommandLineRunAsTheDialogsStoreThem)
