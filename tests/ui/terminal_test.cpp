@@ -2,6 +2,8 @@
 // behind however it ends, the terminals it refuses, and a terminal that
 // hangs up under it.
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 #include <signal.h>
 #include <sys/resource.h>
 
@@ -55,10 +57,17 @@ TEST(Terminal, ComesBackHoweverTheProgramEnds)
     const struct rlimit no_core {0, 0};
     setrlimit(RLIMIT_CORE, &no_core);
     plain_colors();
+    // In a sanitizer build the sanitizer catches these signals itself and
+    // ends the program with its own report: here they must reach the
+    // program's handlers as in any other build (the options are ignored
+    // elsewhere).
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    const std::string own_signals = std::string("ASAN_OPTIONS=") + (sanitizer != nullptr ? sanitizer : "") +
+                                    ":handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_abort=0";
     for (const auto& c : cases) {
         std::vector<std::string> argv = {WIDGET_DEMO};
         argv.insert(argv.end(), c.args.begin(), c.args.end());
-        uitest::pty_program program(argv, {"TERM=xterm"});
+        uitest::pty_program program(argv, {"TERM=xterm", own_signals});
         ASSERT_TRUE(program.wait_output(TITLE)) << c.name << ": the screen did not come";
         EXPECT_FALSE(cooked(program.terminal().modes())) << c.name << ": raw while it runs";
         if (c.keys != nullptr)
