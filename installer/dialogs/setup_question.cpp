@@ -27,18 +27,27 @@ constexpr int HELP_TOPIC = 11;
 constexpr int LABEL_ID = 1000;
 constexpr int COLUMN = 27;  // right of the list
 constexpr int TEXT_WIDTH = 78 - COLUMN;
+// Rows right of the list, down to the buttons on row 15: the notice takes
+// four, enough for a schedule's words before the overflow list's own; the
+// usage six, enough with the delete hint.
+constexpr int NOTICE_ROWS = 4;
+constexpr int RESOURCE_ROW = NOTICE_ROWS;
+constexpr int MACHINE_ROW = RESOURCE_ROW + 2;
+constexpr int STATUS_ROW = MACHINE_ROW + 2;
+constexpr int USAGE_ROW = STATUS_ROW + 1;
+constexpr int USAGE_ROWS = 6;
 
 struct setup_widgets {
     dialog_form form{"setup_question", 80, 18, HELP_TOPIC};
     listbox* list = make_list();
     label* notice = at(0, COLUMN, "");
-    label* resource_caption = at(2, COLUMN, resmsg::resource_caption);
-    label* name = at(2, COLUMN + 11, "");
-    label* machine_caption = at(4, COLUMN, resmsg::machine_caption);
-    label* desc = at(3, COLUMN + 2, "");
+    label* resource_caption = at(RESOURCE_ROW, COLUMN, resmsg::resource_caption);
+    label* name = at(RESOURCE_ROW, COLUMN + 11, "");
+    label* machine_caption = at(MACHINE_ROW, COLUMN, resmsg::machine_caption);
+    label* desc = at(RESOURCE_ROW + 1, COLUMN + 2, "");
     textbox* machine = make_machine();
-    label* status = at(6, COLUMN, "");
-    label* usage = at(8, COLUMN, "");
+    label* status = at(STATUS_ROW, COLUMN, "");
+    label* usage = at(USAGE_ROW, COLUMN, "");
     std::string usage_text;
     std::string status_text;
 
@@ -46,8 +55,8 @@ struct setup_widgets {
     {
         // Right of the list to the window's border: the notice up to the
         // resource line, the usage down to the buttons.
-        notice->set_wrap(TEXT_WIDTH, 2);
-        usage->set_wrap(TEXT_WIDTH, 6);
+        notice->set_wrap(TEXT_WIDTH, NOTICE_ROWS);
+        usage->set_wrap(TEXT_WIDTH, USAGE_ROWS);
         status->set_highlight(1);
         form.buttons.next->set_callback(setup_question::first_button_keys);
     }
@@ -70,7 +79,7 @@ struct setup_widgets {
     }
     textbox* make_machine()
     {
-        const std::string layout = "z+40+1t+4l+" + std::to_string(COLUMN + 11);
+        const std::string layout = "z+40+1t+" + std::to_string(MACHINE_ROW) + "l+" + std::to_string(COLUMN + 11);
         auto* t = new textbox(form.grid.get(), 150, setup_question::MACHINE_FIELD, nullptr,
                               Align(layout.c_str(), {form.frame.ul, form.frame.ul}));
         t->set_filter(resmsg::machine_chars);

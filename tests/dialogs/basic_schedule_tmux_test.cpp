@@ -82,6 +82,25 @@ protected:
         rest.erase(rest.find_last_not_of(' ') + 1);
         return rest;
     }
+    // The screen's text right of the last vertical line before the
+    // window's right border on each line: the right column of a window
+    // beside a list, without the list's entries.
+    static std::string right_column(const std::string& screen)
+    {
+        const std::string bar = "\u2502";
+        std::istringstream lines(screen);
+        std::string column;
+        for (std::string line; std::getline(lines, line);) {
+            size_t end = line.rfind(bar);
+            if (end == std::string::npos)
+                continue;
+            const size_t start = line.rfind(bar, end == 0 ? 0 : end - 1);
+            if (start == std::string::npos || start == end)
+                continue;
+            column += line.substr(start + bar.size(), end - start - bar.size()) + "\n";
+        }
+        return column;
+    }
     // Through the wizard's first pages, each taken as offered, to the time
     // page showing its preset.
     static void to_the_time_page(const uitest::tmux_session& tmux)
@@ -179,6 +198,48 @@ TEST_F(BasicScheduleInTmux, TheTimeTypedOnTheTimePageIsTheTimeShownAndSaved)
     const std::vector<std::string> lines = basic_lines();
     ASSERT_EQ(lines.size(), 1u) << crontab();
     EXPECT_EQ(lines[0].rfind("30\t04\t*\t*\t1,2,3,4,5\t", 0), 0u) << lines[0];
+}
+
+// The device lists in the wizard, the overflow list allowed: each list's
+// notice, the schedule's words before the list's own, is on the screen
+// whole, and the lines below it (the resource and its description, the
+// machine field, the usage) are whole too, none drawn over another.
+TEST_F(BasicScheduleInTmux, TheDeviceListsShowTheirNoticesWholeAboveTheirOwnLines)
+{
+    vorntest::write_file(vorntest::user_record_file("defaults/default"), "ENABLE_OVERFLOW=YES\n");
+    const std::string schedule_words = "You are selecting the Destination Resource(s) to use for this Backup / Verify. ";
+    const struct {
+        const char* title;
+        std::string notice;
+        const char* current;  // the entry current when the list opens, and its description
+    } lists[] = {
+        {"Select Primary Device", schedule_words + "This will be the Primary Resource used.", "p1 the tape"},
+        {"Select Overflow Device",
+         schedule_words + "This will be the Overflow Resource used, when the medium in the Primary Resource is full.",
+         "NONE NONE"},
+    };
+    uitest::tmux_session tmux(command());
+    ASSERT_TRUE(shows(tmux, "This wizard will guide you"));
+    tmux.send_keys({"Enter"});
+    ASSERT_TRUE(shows(tmux, "Now, you must select the resource"));
+    tmux.send_keys({"Enter"});
+    for (const auto& list : lists) {
+        SCOPED_TRACE(list.title);
+        ASSERT_TRUE(shows(tmux, list.title));
+        const std::string screen = tmux.screen_once("press ENTER.");
+        const std::string words = uitest::screen_words(right_column(screen));
+        EXPECT_NE(words.find(list.notice + " Resource : " + list.current + " Machine :"), std::string::npos) << screen;
+        const std::string current = list.current;
+        EXPECT_EQ(line_of(screen, "Resource : "), current.substr(0, current.find(' '))) << screen;
+        EXPECT_EQ(line_of(screen, "Machine : ").rfind("[" + get_local_host_name(), 0), 0u) << screen;
+        EXPECT_NE(words.find("To select a different resource, use the Up / Down arrow keys while the Next button is "
+                             "highlighted. To view resources on a different machine, press the TAB key and type the "
+                             "system name in the \"Machine\" field, and press ENTER."),
+                  std::string::npos)
+            << screen;
+        tmux.send_keys({"Enter"});
+    }
+    ASSERT_TRUE(shows(tmux, "At what time (24 hour clock)"));
 }
 
 }  // namespace
