@@ -63,10 +63,8 @@ TEST_F(FirstBackup, TheBasicScheduleTheInstallerMadeBacksUpTheSystemDomain)
                            "ls -A / | grep -vx opt | sed 's|^|/|' > /etc/vorn.exclude")
                   .status,
               0);
-    ASSERT_EQ(vorntest::sh("mkdir -p /etc/vorntest/devices && printf 'VT_MEDIA=1\\nVT_WPROT=0\\n' > "
-                           "/etc/vorntest/devices/disk0 && " +
-                           BIN + "/vorn.resmgr -update other disk0 -dnode " + work + "/system.vorn -iface 0")
-                  .status,
+    // A file resource has no device interface: nothing but the file is needed.
+    ASSERT_EQ(vorntest::sh(BIN + "/vorn.resmgr -update other disk0 -dnode " + work + "/system.vorn -iface 2").status,
               0);
 
     {
