@@ -1,7 +1,5 @@
 #include "acknowledge.h"
 
-#include <cstring>
-
 #include "base/base.h"
 #include "config/pcid_mgr.h"
 #include "nexus/async_nexus.h"
