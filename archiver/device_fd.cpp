@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "device.h"
+#include "file_writes.h"
 #include "scsi_transport.h"
 
 namespace vorn {
@@ -25,7 +26,22 @@ public:
     ~fd_device() override { close(); }
 
     // A signal's EINTR reaches the caller, which decides whether to go on.
-    ssize_t write(const void* data, size_t n) override { return ::write(fd_, data, n); }
+    // A plain file takes a long transfer in pieces (file_writes.h); a
+    // failure after the first piece is a short count, as the system's own
+    // write gives on a full disk, and the error comes with the next call.
+    ssize_t write(const void* data, size_t n) override {
+        if (!is_regular_file() || n <= file_write_bytes) return ::write(fd_, data, n);
+        const char* p = static_cast<const char*>(data);
+        size_t done = 0;
+        while (done < n) {
+            const size_t piece = n - done < file_write_bytes ? n - done : file_write_bytes;
+            ssize_t w = ::write(fd_, p + done, piece);
+            if (w < 0) return done > 0 ? static_cast<ssize_t>(done) : -1;
+            done += static_cast<size_t>(w);
+            if (static_cast<size_t>(w) < piece) break;
+        }
+        return static_cast<ssize_t>(done);
+    }
     ssize_t read(void* data, size_t n) override { return ::read(fd_, data, n); }
     off_t seek(off_t offset, int whence) override {
         if (!can_seek()) {

@@ -17,6 +17,7 @@
 #include "exclusions.h"
 #include "extract_data.h"
 #include "extract_messages.h"
+#include "file_writes.h"
 #include "header.h"
 #include "header_format.h"
 #include "header_reader.h"
@@ -300,10 +301,9 @@ bool restore_node(const parent_dir& p, const decoded_header& m) {
 
 // Copies the member's data into fd, across its extents. A write that
 // fails ends the run (exit 7).
-// A restored file's data goes out in writes of up to this many bytes: a
-// file system spends about as much on each write call (the file's times,
-// its journal) as on the bytes of a small record.
-constexpr std::size_t held_bytes_limit = 1 << 20;
+// A restored file's data goes out in writes of up to this many bytes
+// (file_writes.h).
+constexpr std::size_t held_bytes_limit = file_write_bytes;
 
 // The data of the file being restored, held for one large write. Every
 // message, and so every volume change and every question, first writes

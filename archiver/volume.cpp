@@ -14,6 +14,7 @@
 #include "device_table.h"
 #include "double_buffer.h"
 #include "fast_seek_drive.h"
+#include "file_writes.h"
 #include "header.h"
 #include "header_format.h"
 #include "header_reader.h"
@@ -94,11 +95,9 @@ void before_record_write() {
 // Records gathered for a pipe are written once this many bytes are held:
 // a pipe's usual capacity, and a quarter of a pipe the archiver widened
 // (widen_pipe), so that writer and reader work at once. A plain file
-// takes much larger writes: each write call costs the file system about
-// as much as a small record's bytes (its times, its journal), whatever
-// its length.
+// takes larger writes, of the size file_writes.h gives.
 constexpr std::size_t gathered_pipe_bytes = 1 << 16;
-constexpr std::size_t gathered_file_bytes = 1 << 20;
+constexpr std::size_t gathered_file_bytes = file_write_bytes;
 // The pipe rule keeps a pipe archive's records at 10 blocks, which every
 // reader of a pipe archive expects; the writes need not be that small.
 // Records larger than that asked for go out gathered into writes of the

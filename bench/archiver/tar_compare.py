@@ -17,7 +17,8 @@ The runs of one row are interleaved (one run of every contender per round,
 the order turning from round to round), so that the changing load of a
 shared machine spreads over all contenders; the load average is printed at
 the start and the end. A listing gets at least 25 rounds; a run that writes
-a file or a tree starts with nothing left to write back (sync). The tree is
+a file or a tree starts with nothing left to write back (sync), and writes
+a new file or into an empty directory. The tree is
 generated once (about --mb MB in --files files, deep and wide, with hard and
 symbolic links, half compressible); compression and S use one part of it
 (--part-mb). DIR must be on a disk (not tmpfs) and outside any source tree.
@@ -133,6 +134,12 @@ def evict(root):
             fd = os.open(path, os.O_RDONLY)
             os.posix_fadvise(fd, 0, 0, os.POSIX_FADV_DONTNEED)
             os.close(fd)
+
+
+def fresh_file(path):
+    if os.path.exists(path):
+        os.unlink(path)
+    os.sync()
 
 
 def warm(root):
@@ -263,10 +270,14 @@ def main():
             vb = "cfb v.tar 2048" if name else "cf v.tar"
             cases = three(name or "cf", "%s %s tree" % (vorn, vb), "tar%s -cf g.tar tree" % g,
                           "bsdtar%s -cf b.tar tree" % b)
-            # Each run starts with nothing left to write back from the one
-            # before: that writing back is no contender's time.
-            for c in cases:
-                c.before = os.sync
+            # Each run makes a new file and starts with nothing left to
+            # write back from the one before: that writing back is no
+            # contender's time. An archive that replaced the last one by
+            # emptying it would also wait at its close for ext4 to write
+            # the whole file out (its guard for files rewritten after
+            # truncation), which is the disk's time as well.
+            for c, archive in zip(cases, ("v.tar", "g.tar", "b.tar")):
+                c.before = lambda archive=archive: fresh_file(os.path.join(cwd, archive))
             row = run_row("create to a file" + (", 1 MB records" if name else ", defaults"), cases, cwd, a.runs, fifo)
             ratios(row, name or "cf")
     if want("pipe"):
