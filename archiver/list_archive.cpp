@@ -96,7 +96,11 @@ void list_or_verify() {
         g_vol.next_block = g_run.blocking_factor + 1;
     }
     if (g_run.verify >= 2) archiver_exit(verify_archive(names));
+    // A line per member, as in a verification: whole lines go out a few
+    // kilobytes at a time (whatever waits for a reader flushes first).
+    gather_messages(true);
     list_archive(names);
+    gather_messages(false);
     if (g_run.verify) message("%s", exit_code() != 0 || g_read.bad_data || error_sum() != 0 ? msg::verification_error : msg::all_okay);
     archiver_exit(exit_code());
 }

@@ -335,10 +335,12 @@ def main():
         for p in parts:
             warm(os.path.join(a.dir, p))
         row = run_row("member compression (%s)" % part,
-                      [Case("vorn cnf", "%s cnf v.tar %s" % (vorn, part)),
+                      [Case("vorn cnf", "%s cnf v.tar %s" % (vorn, part),
+                            before=lambda: fresh_file(os.path.join(cwd, "v.tar"))),
                        # compress ends with 2 when the output is no smaller.
                        Case("GNU tar | compress -b13",
-                            "tar -cf - %s | (compress -b13 > g.tar.Z; test $? -le 2)" % part)],
+                            "tar -cf - %s | (compress -b13 > g.tar.Z; test $? -le 2)" % part,
+                            before=lambda: fresh_file(os.path.join(cwd, "g.tar.Z")))],
                       cwd, a.runs, fifo)
         ratio(row, "vorn cnf", "GNU tar | compress -b13")
     if want("S"):

@@ -6,6 +6,8 @@
 
 #include <cstdio>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "testsupport.h"
 #include "two_member_archive.h"
@@ -73,4 +75,34 @@ TEST_F(Reader, CompressedArchiveFilesAreReadThroughTheirTool) {
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(r.out, "q/first\n");
     EXPECT_NE(access("pwned", F_OK), 0);
+}
+
+TEST_F(Reader, ListingAPlainFileShowsWhatReadingTheWholeStreamShows) {
+    // A listing of a plain file passes over the data by seeking; read from
+    // a pipe, every record is read. Members end before, at and after the
+    // ends of records of every size, and at the end of the archive.
+    ASSERT_EQ(mkdir("t", 0755), 0);
+    ASSERT_EQ(mkdir("t/d", 0755), 0);
+    for (unsigned size : {0u, 1u, 511u, 512u, 513u, 10239u, 10240u, 15359u, 15360u, 15361u, 30720u, 100000u, 1048577u})
+        vorntest::write_file("t/f" + std::to_string(size), std::string(size, static_cast<char>('a' + size % 26)));
+    ASSERT_EQ(link("t/f513", "t/d/hard"), 0);
+    ASSERT_EQ(symlink("f1", "t/sym"), 0);
+    for (const char* record : {"", "1", "20", "2048"}) {
+        SCOPED_TRACE(std::string("records of ") + (*record ? record : "the default") + " blocks");
+        std::vector<std::string> create = {*record ? "cfb" : "cf", "a.tar"};
+        if (*record) create.push_back(record);
+        create.push_back("t");
+        ASSERT_EQ(vorn(create).status, 0);
+        for (const char* keys : {"tf", "tvf"}) {
+            SCOPED_TRACE(keys);
+            run_result from_file = vorn({keys, "a.tar"}, "", {"TZ=UTC"});
+            run_result from_pipe = vorntest::sh(std::string("cat a.tar | TZ=UTC ") + archive_test::vorn_path + " " + keys + " -");
+            EXPECT_EQ(from_file.status, 0) << from_file.out;
+            EXPECT_EQ(from_pipe.status, 0) << from_pipe.out;
+            EXPECT_EQ(from_file.out, from_pipe.out);
+            for (const char* name : {"t/f0,", "t/f15360,", "t/f1048577,", "t/d/hard,", "t/sym,"})
+                EXPECT_NE(from_file.out.find(name), std::string::npos) << name << "\n" << from_file.out;
+        }
+        unlink("a.tar");
+    }
 }
