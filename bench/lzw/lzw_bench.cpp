@@ -16,6 +16,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -116,6 +117,23 @@ std::uint64_t file_size(const std::string& path) {
     return stat(path.c_str(), &st) == 0 ? std::uint64_t(st.st_size) : 0;
 }
 
+// Only our compressor, from memory in compress_fd's piece size, so that
+// perf stat counts nothing else: lzw_bench compress-only
+void compress_only(const char* name, const std::string& data, compressor& comp) {
+    null_output sink;
+    const double mb = double(data.size()) / (1 << 20);
+    counts totals;
+    double seconds = median_seconds([&] {
+        comp.begin(sink);
+        for (std::size_t at = 0; at < data.size(); at += 2048)
+            comp.feed(reinterpret_cast<const std::uint8_t*>(data.data()) + at, std::min<std::size_t>(2048, data.size() - at));
+        comp.finish();
+        totals = comp.stream_counts();
+    });
+    std::printf("%-9s %7.1f MB | compress: ours %7.1f MB/s (%5.1f%%, %u clears)\n", name, mb, mb / seconds,
+                100.0 * double(totals.bytes_out) / double(data.size()), totals.clears);
+}
+
 void bench(const char* name, const std::string& data, compressor& comp, decompressor& dec) {
     const double mb = double(data.size()) / (1 << 20);
     // Both sides read the data from a file in /tmp (page cache), ours the
@@ -156,7 +174,8 @@ void bench(const char* name, const std::string& data, compressor& comp, decompre
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    const bool only_ours = argc > 1 && std::string(argv[1]) == "compress-only";
     auto comp = compressor::create();
     auto dec = decompressor::create();
     if (!comp || !dec)
@@ -174,9 +193,13 @@ int main() {
     std::string mix = text.substr(0, set_size / 3) + binaries.substr(0, set_size / 3) + noise.substr(0, set_size / 3);
 
     std::printf("sizes after compression in %% of the input; MB/s of uncompressed data, median of %d runs\n", runs);
-    bench("text", text, *comp, *dec);
-    bench("binaries", binaries, *comp, *dec);
-    bench("random", noise, *comp, *dec);
-    bench("mix", mix, *comp, *dec);
+    const std::pair<const char*, const std::string*> sets[] = {
+        {"text", &text}, {"binaries", &binaries}, {"random", &noise}, {"mix", &mix}};
+    for (const auto& [name, data] : sets) {
+        if (only_ours)
+            compress_only(name, *data, *comp);
+        else
+            bench(name, *data, *comp, *dec);
+    }
     return 0;
 }

@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -60,6 +62,29 @@ bytes repeated(const bytes& unit, std::size_t n) {
     bytes b;
     while (b.size() < n)
         b += unit;
+    b.resize(n);
+    return b;
+}
+
+// Lines like the archiver benchmark's text files: records of numbers and
+// words, and runs of words.
+bytes benchmark_text(std::size_t n, std::uint32_t seed) {
+    static const char* words[] = {"archive", "volume",  "member", "header", "record",   "block",
+                                  "data",    "tape",    "catalog", "restore", "verify", "label",
+                                  "device",  "compress", "0000",  "    "};
+    auto word = [&] { return words[next_random(seed) % (sizeof words / sizeof *words)]; };
+    bytes b;
+    while (b.size() < n) {
+        if (next_random(seed) % 10 < 3) {
+            char line[80];
+            std::snprintf(line, sizeof line, "%08u;%s;%u;%s\n", next_random(seed) % 100000000, word(),
+                          next_random(seed) % 10000, word());
+            b += line;
+        } else {
+            for (unsigned w = 3 + next_random(seed) % 12; w > 0; --w)
+                b += bytes(word()) + (w > 1 ? " " : "\n");
+        }
+    }
     b.resize(n);
     return b;
 }
@@ -288,6 +313,123 @@ TEST(our_stream_format, compress_fd_reads_a_file_and_reports_read_errors) {
     EXPECT_EQ(error, EISDIR);
     EXPECT_EQ(failed.data.size(), stream_header_size);
     EXPECT_EQ(c->stream_counts().bytes_out, stream_header_size);
+}
+
+// ---- Our streams against a plain coder of the format ----------------------------
+
+// The stream the format's rules give for in, coded the plainest way: a map
+// for the table, codes packed bit by bit, every count kept as the rules
+// state it. Whatever the compressor does for speed must give these bytes.
+// *before_end is the count of header and complete groups once every byte
+// is in, before the last code.
+bytes reference_stream(const bytes& in, std::uint64_t* before_end) {
+    bytes z = {char(magic_first), char(magic_second), char(written_flags)};
+    *before_end = z.size();
+    if (in.empty())
+        return z;
+    std::unordered_map<std::uint32_t, unsigned> table;  // byte * 8192 + prefix -> code
+    int width = 9;
+    unsigned largest = 511, next = 257;
+    std::uint64_t written = 3, checkpoint = 10000;
+    double previous_ratio = 0.0;
+    std::vector<unsigned> group;
+    auto write_group = [&](bool whole) {
+        bytes packed(std::size_t(width), '\0');
+        unsigned bit = 0;
+        for (unsigned code : group)
+            for (int i = 0; i < width; ++i, ++bit)
+                if (code >> i & 1)
+                    packed[bit / 8] = char(packed[bit / 8] | 1 << (bit % 8));
+        packed.resize(whole ? std::size_t(width) : (bit + 7) / 8);
+        z += packed;
+        written += packed.size();
+        group.clear();
+    };
+    auto put = [&](unsigned code) {
+        group.push_back(code);
+        if (group.size() == 8)
+            write_group(true);
+    };
+    unsigned prefix = std::uint8_t(in[0]);
+    for (std::size_t i = 1; i < in.size(); ++i) {
+        const unsigned byte = std::uint8_t(in[i]);
+        const std::uint64_t count = i + 1;
+        const std::uint32_t key = byte << 13 | prefix;
+        auto found = table.find(key);
+        if (found != table.end()) {
+            prefix = found->second;
+            continue;
+        }
+        put(prefix);
+        if (next > largest) {
+            if (!group.empty())
+                write_group(true);
+            ++width;
+            largest = width == 13 ? 8192 : (1u << width) - 1;
+        }
+        if (next < 8192) {
+            table[key] = next++;
+        } else if (count >= checkpoint) {
+            checkpoint = count + 10000;
+            const double ratio = double(count) / double(written);
+            const bool improved = ratio > previous_ratio;
+            previous_ratio = ratio;
+            if (!improved) {
+                table.clear();
+                next = 257;
+                put(clear_code);
+                if (!group.empty())
+                    write_group(true);
+                width = 9;
+                largest = 511;
+            }
+        }
+        prefix = byte;
+    }
+    *before_end = written;
+    put(prefix);
+    if (!group.empty())
+        write_group(false);
+    return z;
+}
+
+TEST(our_stream_format, is_the_plain_coders_stream_for_every_input_and_piece_size) {
+    const bytes text = benchmark_text(600000, 21), noise = random_bytes(600000, 22);
+    const std::vector<named_input> cases = {
+        {"empty", ""},
+        {"one_byte", "x"},
+        {"two_bytes", "xy"},
+        {"all_byte_values", all_byte_values()},
+        {"benchmark_text", text},
+        {"random", noise},
+        {"half_text_half_random", text.substr(0, 300000) + noise.substr(0, 300000)},
+        {"run_of_one_byte", bytes(3u << 20, '\0')},
+        {"runs_between_text", bytes(70000, 'z') + text.substr(0, 50000) + bytes(200000, ' ')},
+        {"several_clears", shifting_content()},
+    };
+    // One compressor for every stream, as a run uses it: nothing of one
+    // stream may show in the next.
+    auto c = compressor::create();
+    for (const auto& input : cases) {
+        std::uint64_t before_end = 0;
+        const bytes expected = reference_stream(input.data, &before_end);
+        const auto* data = reinterpret_cast<const std::uint8_t*>(input.data.data());
+        for (std::size_t piece : {std::size_t(1), std::size_t(2047), std::size_t(2048), std::size_t(2049),
+                                  input.data.size() + 1}) {
+            SCOPED_TRACE(std::string(input.name) + " in pieces of " + std::to_string(piece));
+            string_output out;
+            c->begin(out);
+            for (std::size_t at = 0; at < input.data.size(); at += piece)
+                ASSERT_TRUE(c->feed(data + at, std::min(piece, input.data.size() - at)));
+            EXPECT_EQ(c->stream_counts().bytes_out, before_end);  // the ratio checks see this count
+            ASSERT_TRUE(c->finish());
+            ASSERT_EQ(out.data.size(), expected.size());
+            EXPECT_TRUE(out.data == expected) << "first difference at byte "
+                << std::mismatch(out.data.begin(), out.data.end(), expected.begin()).first - out.data.begin();
+            EXPECT_EQ(c->stream_counts().bytes_out, expected.size());
+            EXPECT_EQ(c->stream_counts().bytes_in, input.data.size());
+        }
+    }
 }
 
 // ---- Streams of compress read by us ----------------------------------------------
