@@ -1,16 +1,14 @@
 #include "compress_pipeline.h"
 
-#include <pthread.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
-#include <system_error>
-#include <thread>
 #include <vector>
+
+#include "worker_thread.h"
 
 namespace vorn {
 
@@ -130,31 +128,7 @@ void work(shared* s) {
 shared* g_shared = nullptr;
 lzw::output* g_out = nullptr;
 
-// The thread of this process, started at the first stream. A child
-// process of the archiver (which has no such thread) starts its own.
-shared* pipeline() {
-    static pid_t failed_in = -1;
-    if (g_shared && g_shared->owner == getpid()) return g_shared;
-    if (failed_in == getpid()) return nullptr;
-    shared* s = new shared;
-    s->owner = getpid();
-    sigset_t all, old;
-    sigfillset(&all);
-    pthread_sigmask(SIG_SETMASK, &all, &old);
-    try {
-        std::thread(work, s).detach();
-    } catch (const std::system_error&) {
-        delete s;   // no thread has seen it
-        s = nullptr;
-    }
-    pthread_sigmask(SIG_SETMASK, &old, nullptr);
-    if (!s) {
-        failed_in = getpid();
-        return nullptr;
-    }
-    g_shared = s;
-    return s;
-}
+shared* pipeline() { return process_worker(g_shared, work); }
 
 // Hands every compressed slot ready to the sink, the lock released while
 // the sink works.
