@@ -228,7 +228,8 @@ bool clear_leaf(const parent_dir& p, bool keep_directory) {
 namespace {
 
 // The one file being restored: held here rather than in the object so
-// that the exit routine can remove its temporary.
+// that the exit routine can remove its temporary. A file made without a
+// name (O_TMPFILE) has no temporary: it is gone with its descriptor.
 struct staging {
     directory_ref dir;
     int fd = -1;
@@ -238,11 +239,51 @@ staging g_staging;
 
 extern "C" void remove_staged_at_exit() { discard_partial_file(); }
 
+// A file made without a name gets one with linkat: of its descriptor
+// itself where the system allows that (it takes a privilege), otherwise
+// through its entry in /proc, which costs a lookup of that path for every
+// file: more than a temporary name and a rename. So files are made
+// without a name only where /proc is there to fall back on, and only
+// until the direct way has been refused once.
+bool g_direct_refused = false;
+
+bool unnamed_files_wanted() {
+    static const bool proc = [] {
+        struct stat st {};
+        return stat("/proc/self/fd", &st) == 0 && S_ISDIR(st.st_mode);
+    }();
+    return proc && !g_direct_refused;
+}
+
+// Gives the unnamed file of fd the name leaf in dir; EEXIST when the name
+// is taken.
+bool name_unnamed(int fd, int dir, const std::string& leaf) {
+    if (!g_direct_refused) {
+        if (linkat(fd, "", dir, leaf.c_str(), AT_EMPTY_PATH) == 0) return true;
+        if (errno != ENOENT && errno != EPERM) return false;
+        g_direct_refused = true;
+    }
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    return linkat(AT_FDCWD, self.c_str(), dir, leaf.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
+// A name for the unnamed file beside the leaf, to be renamed onto it.
+bool name_temporary(staging& s) {
+    for (;;) {
+        std::string name = random_leaf(".vorn_restore.");
+        if (name_unnamed(s.fd, s.dir->fd, name)) {
+            s.temporary = name;
+            return true;
+        }
+        if (errno != EEXIST) return false;
+    }
+}
+
 }  // namespace
 
 void discard_partial_file() {
     if (g_staging.fd >= 0) close(g_staging.fd);
-    if (g_staging.dir) unlinkat(g_staging.dir->fd, g_staging.temporary.c_str(), 0);
+    if (g_staging.dir && !g_staging.temporary.empty()) unlinkat(g_staging.dir->fd, g_staging.temporary.c_str(), 0);
     g_staging = staging{};
 }
 
@@ -257,6 +298,17 @@ int staged_file::open(const parent_dir& p) {
         errno = EISDIR;
         return -1;
     }
+    if (!registered) registered = std::atexit(remove_staged_at_exit) == 0;
+    // First without a name: nothing stands in the directory until the file
+    // is whole, and a run that ends on the way leaves nothing behind. A
+    // file system (or kernel) without such files gets a temporary name.
+    if (unnamed_files_wanted()) {
+        int fd = openat(p.fd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            g_staging = staging{p.held, fd, std::string(), p.leaf};
+            return fd;
+        }
+    }
     int fd;
     std::string name;
     // O_EXCL: a name that exists already is never opened, another is tried.
@@ -267,17 +319,35 @@ int staged_file::open(const parent_dir& p) {
     }
     if (fd < 0) return -1;
     g_staging = staging{p.held, fd, name, p.leaf};
-    if (!registered) registered = std::atexit(remove_staged_at_exit) == 0;
     return fd;
 }
 
 bool staged_file::put_in_place() {
     staging& s = g_staging;
     if (!s.dir) return false;
-    bool ok = close(s.fd) == 0;
-    s.fd = -1;
     const int dir = s.dir->fd;
     entry_changes(s.leaf);
+    if (s.temporary.empty()) {
+        // Where nothing has the name, the file simply gets it; otherwise it
+        // gets a temporary one and replaces what is there as below.
+        if (name_unnamed(s.fd, dir, s.leaf)) {
+            bool closed = close(s.fd) == 0;
+            int err = errno;
+            // The data may not have reached the file: the name goes again.
+            if (!closed) unlinkat(dir, s.leaf.c_str(), 0);
+            s = staging{};
+            errno = err;
+            return closed;
+        }
+        if (errno != EEXIST || !name_temporary(s)) {
+            int err = errno;
+            discard();
+            errno = err;
+            return false;
+        }
+    }
+    bool ok = close(s.fd) == 0;
+    s.fd = -1;
     ok = ok && renameat(dir, s.temporary.c_str(), dir, s.leaf.c_str()) == 0;
     if (!ok && errno == EISDIR) {
         // An empty directory at the name gives way; any other stays.

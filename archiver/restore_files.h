@@ -81,11 +81,13 @@ bool leaf_status(const parent_dir& p, struct stat& st);
 // when the leaf is free (or is a kept directory).
 bool clear_leaf(const parent_dir& p, bool keep_directory);
 
-// A regular file being restored: written under a temporary name beside
-// the leaf (owner-only permissions) and renamed onto the leaf only once
-// complete, so an interrupted restore never leaves a partial file under
-// the member's name. One file is staged at a time; its temporary is
-// removed when the object goes, and when the process exits before
+// A regular file being restored: made without a name in the leaf's
+// directory where the system can (O_TMPFILE), else under a temporary name
+// beside the leaf (owner-only permissions), and given the leaf's name only
+// once complete, so an interrupted restore never leaves a partial file
+// under the member's name, and a killed one nothing at all where files
+// without a name are made. One file is staged at a time; its temporary
+// is removed when the object goes, and when the process exits before
 // put_in_place.
 class staged_file {
 public:
@@ -93,12 +95,13 @@ public:
     staged_file(const staged_file&) = delete;
     staged_file& operator=(const staged_file&) = delete;
     ~staged_file();
-    // Creates the temporary in the leaf's directory; -1 (errno set) on
-    // failure, else the descriptor to write and set attributes through.
+    // Creates the file in the leaf's directory; -1 (errno set) on failure,
+    // else the descriptor to write and set attributes through.
     int open(const parent_dir& p);
-    // Closes the descriptor and renames the temporary onto the leaf (an
-    // empty directory there is removed first); false, errno set, when that
-    // fails (the temporary is removed).
+    // Gives the file the leaf's name and closes it: a free name is linked
+    // to it, a taken one replaced by a rename (an empty directory there is
+    // removed first); false, errno set, when that fails (the file is
+    // removed).
     bool put_in_place();
     // Removes the temporary (nothing when there is none).
     void discard();

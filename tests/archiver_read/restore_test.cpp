@@ -40,6 +40,28 @@ TEST_F(Restore, IntoEmptyDirectoryIsIdenticalToTheSource) {
     EXPECT_EQ(st.st_uid, 1234u);
 }
 
+TEST_F(Restore, WithoutFilesMadeWithoutANameOrWithoutLinkingTheirDescriptor) {
+    // Where the system makes no file without a name, or refuses to link
+    // the descriptor of one, files are still made whole before they get
+    // their names: into an empty directory, and again over what the first
+    // restore made (every name is then taken).
+    const char* refusals[] = {"SHIM_NO_TMPFILE=1", "SHIM_NO_EMPTY_PATH=1"};
+    for (const char* refusal : refusals) {
+        SCOPED_TRACE(refusal);
+        must("rm -rf out shim.log && mkdir out");
+        const std::vector<std::string> env = {refusal, "SHIM_LOG=" + dir + "/shim.log",
+                                              std::string("LD_PRELOAD=") + FAILING_CALLS_SHIM,
+                                              "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0"};
+        for (int round = 0; round < 2; ++round) {
+            run_result r = vorn({"xf", "arch.vorn", "-zWHERE=out"}, "", env);
+            EXPECT_EQ(r.status, 0) << r.out;
+            EXPECT_EQ(snapshot("out/src"), original) << round;
+            EXPECT_EQ(vorntest::sh("ls -A out").out, "src\n");
+        }
+        EXPECT_NE(read_file("shim.log"), "") << "the refusal was never met";
+    }
+}
+
 TEST_F(Restore, CompressedMembersOfASeekingArchiveRestoreIdentically) {
     run_result r = vorn({"cvnf", "packed.vorn", "src"});
     ASSERT_EQ(r.status, 0) << r.out;
@@ -333,6 +355,24 @@ TEST_F(Restore, DiskThatFillsWhileAFileIsWrittenEndsTheRunLeavingNothing) {
         EXPECT_EQ(left.out, "");
         must("umount full");
     }
+}
+
+TEST_F(Restore, ARunKilledWhileAFileIsWrittenLeavesNothingUnderAnyName) {
+    // The archive comes through a pipe that stops in the middle of the
+    // file's data: the run holds the file it is writing, half written,
+    // when it is killed. Nothing may be left of it, under its own name or
+    // any other (a kill gives no clean-up a chance to run).
+    write_file("big", pseudo_random(3 << 20, 7));
+    ASSERT_EQ(vorn({"cf", "big.vorn", "big"}).status, 0);
+    must("mkfifo feed && mkdir out");
+    run_result r = vorntest::sh(
+        "cd " + dir + " && { ( cd out && exec " + std::string("/usr/lib/vorn/bin/vorn") +
+        " xf ../feed >../log 2>&1 ) & pid=$!; exec 3>feed; head -c 1048576 big.vorn >&3; "
+        // Until the run holds a file of out/ open (a guard, not a pause).
+        "i=0; until ls -l /proc/$pid/fd 2>/dev/null | grep -q \"$PWD/out/\" || [ $i -gt 2400 ]; do "
+        "i=$((i+1)); sleep 0.05; done; ls -l /proc/$pid/fd | grep -c \"$PWD/out/\"; "
+        "kill -KILL $pid; wait $pid; echo \"exit=$?\"; exec 3>&-; ls -A out; }");
+    EXPECT_EQ(r.out, "1\nexit=137\n") << r.out << read_file("log");
 }
 
 }  // namespace

@@ -1,0 +1,65 @@
+/* Preloaded into the archiver to make some calls of the system fail:
+ * SHIM_NO_TMPFILE refuses files made without a name (as a file system
+ * without them does), SHIM_NO_EMPTY_PATH refuses linkat of a descriptor
+ * itself (as a kernel does to a caller without the privilege).
+ * Each failure is noted in the file SHIM_LOG names. */
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+static void note(const char* what) {
+    const char* log = getenv("SHIM_LOG");
+    FILE* f = log ? fopen(log, "a") : NULL;
+    if (f) {
+        fprintf(f, "%s\n", what);
+        fclose(f);
+    }
+}
+
+typedef int (*openat_fn)(int, const char*, int, ...);
+
+static int shim_openat(const char* real_name, int dir, const char* path, int flags, mode_t mode) {
+    if ((flags & O_TMPFILE) == O_TMPFILE && getenv("SHIM_NO_TMPFILE")) {
+        note("O_TMPFILE");
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+    openat_fn real = (openat_fn)dlsym(RTLD_NEXT, real_name);
+    return real(dir, path, flags, mode);
+}
+
+#define MODE_ARG(flags, mode)                                        \
+    mode_t mode = 0;                                                 \
+    if ((flags) & O_CREAT || ((flags) & O_TMPFILE) == O_TMPFILE) {   \
+        va_list a;                                                   \
+        va_start(a, flags);                                          \
+        mode = va_arg(a, mode_t);                                    \
+        va_end(a);                                                   \
+    }
+
+int openat(int dir, const char* path, int flags, ...) {
+    MODE_ARG(flags, mode)
+    return shim_openat("openat", dir, path, flags, mode);
+}
+
+int openat64(int dir, const char* path, int flags, ...) {
+    MODE_ARG(flags, mode)
+    return shim_openat("openat64", dir, path, flags, mode);
+}
+
+int linkat(int olddir, const char* old, int newdir, const char* new_name, int flags) {
+    if ((flags & AT_EMPTY_PATH) && getenv("SHIM_NO_EMPTY_PATH")) {
+        note("AT_EMPTY_PATH");
+        errno = ENOENT;
+        return -1;
+    }
+    int (*real)(int, const char*, int, const char*, int) =
+        (int (*)(int, const char*, int, const char*, int))dlsym(RTLD_NEXT, "linkat");
+    return real(olddir, old, newdir, new_name, flags);
+}
+
