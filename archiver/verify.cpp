@@ -13,6 +13,7 @@
 #include <ctime>
 #include <memory>
 
+#include "disk_read_thread.h"
 #include "exclusions.h"
 #include "extract_data.h"
 #include "extract_messages.h"
@@ -66,19 +67,6 @@ void restore_times(const std::string& name, const struct stat& st) {
 void not_checked(int err) {
     g_flags.not_checked = true;
     g_flags.saved_errno = err;
-}
-
-// Reads up to n bytes, continuing short reads; -1 on a failure.
-ssize_t read_full(int fd, unsigned char* buf, std::size_t n) {
-    std::size_t got = 0;
-    while (got < n) {
-        ssize_t r = read(fd, buf + got, n - got);
-        if (r < 0 && errno == EINTR) continue;
-        if (r < 0) return -1;
-        if (r == 0) break;
-        got += static_cast<std::size_t>(r);
-    }
-    return static_cast<ssize_t>(got);
 }
 
 // Where the first n bytes of a and b first differ, n when they are equal:
@@ -183,13 +171,23 @@ int verify_compressed(int fd, lzw::decompressor& decoder) {
 }
 
 // The disk file read in large pieces, handed out as the archive's spans
-// need them.
+// need them. A large regular file is read by a thread of its own
+// (disk_read_thread.h) while the archive is read here.
 class disk_pieces {
 public:
-    disk_pieces(int fd, unsigned long long size) : fd_(fd), buf_(disk_buffer()), expected_left_(size) {}
+    disk_pieces(int fd, unsigned long long size, bool regular)
+        : fd_(fd), buf_(disk_buffer()), expected_left_(size),
+          threaded_(regular && size >= threaded_bytes && read_thread_begin(fd, size)) {}
+    ~disk_pieces() {
+        if (threaded_) read_thread_end();
+    }
+    disk_pieces(const disk_pieces&) = delete;
+    disk_pieces& operator=(const disk_pieces&) = delete;
+
     // Up to n bytes at *data; fewer only at the end of the file; -1 when a
     // read fails.
     ssize_t take(std::size_t n, const unsigned char** data) {
+        if (threaded_) return read_thread_take(n, data);
         if (len_ - pos_ < n && !ended_) {
             std::memmove(buf_.data(), buf_.data() + pos_, len_ - pos_);
             len_ -= pos_;
@@ -210,11 +208,15 @@ public:
     }
 
 private:
+    // Smaller files are read here: handing them over would cost more
+    // than it saves.
+    static constexpr unsigned long long threaded_bytes = 1 << 20;
     int fd_;
     std::vector<unsigned char>& buf_;
     std::size_t pos_ = 0, len_ = 0;
     unsigned long long expected_left_;
     bool ended_ = false;
+    bool threaded_;
 };
 
 int verify_plain(int fd, const std::string& name) {
@@ -229,7 +231,7 @@ int verify_plain(int fd, const std::string& name) {
                 static_cast<int>(g_vol.volume_number) - 1);
     };
     member_reader reader(hooks);
-    disk_pieces disk(fd, static_cast<unsigned long long>(g_flags.archive_size));
+    disk_pieces disk(fd, static_cast<unsigned long long>(g_flags.archive_size), S_ISREG(g_disk.st_mode));
     unsigned long long position = 0;
     const unsigned char* span;
     std::size_t n;

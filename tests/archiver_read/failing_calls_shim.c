@@ -1,7 +1,9 @@
 /* Preloaded into the archiver to make some calls of the system fail:
  * SHIM_NO_TMPFILE refuses files made without a name (as a file system
  * without them does), SHIM_NO_EMPTY_PATH refuses linkat of a descriptor
- * itself (as a kernel does to a caller without the privilege).
+ * itself (as a kernel does to a caller without the privilege), and
+ * SHIM_READ_FAILS=NAME:OFFSET makes a read of the file whose path ends in
+ * /NAME fail with EIO once it would reach byte OFFSET (a bad sector).
  * Each failure is noted in the file SHIM_LOG names. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
@@ -10,6 +12,7 @@
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <unistd.h>
 
 static void note(const char* what) {
@@ -63,3 +66,24 @@ int linkat(int olddir, const char* old, int newdir, const char* new_name, int fl
     return real(olddir, old, newdir, new_name, flags);
 }
 
+ssize_t read(int fd, void* buf, size_t n) {
+    ssize_t (*real)(int, void*, size_t) = (ssize_t(*)(int, void*, size_t))dlsym(RTLD_NEXT, "read");
+    const char* fails = getenv("SHIM_READ_FAILS");
+    const char* colon = fails ? strrchr(fails, ':') : NULL;
+    if (colon) {
+        char link[64], path[4096];
+        snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+        ssize_t len = readlink(link, path, sizeof path - 1);
+        size_t name_len = (size_t)(colon - fails);
+        if (len > (ssize_t)name_len && path[len - (ssize_t)name_len - 1] == '/' &&
+            strncmp(path + len - name_len, fails, name_len) == 0) {
+            off_t at = lseek(fd, 0, SEEK_CUR);
+            if (at >= 0 && at + (off_t)n > (off_t)strtoll(colon + 1, NULL, 10)) {
+                note("read");
+                errno = EIO;
+                return -1;
+            }
+        }
+    }
+    return real(fd, buf, n);
+}

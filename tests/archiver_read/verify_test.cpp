@@ -69,6 +69,70 @@ TEST_F(Verify, FlippedByteFailsWithItsKilobyte) {
     }
 }
 
+TEST_F(Verify, ALargeFileIsComparedWholeAtEveryRecordSize) {
+    // A large file is read beside the archive in pieces of its own, which
+    // the archive's spans straddle (or, with 1 MB records, hold several
+    // of): a byte changed anywhere is found at its kilobyte.
+    const std::size_t size = (3 << 20) + 1000;
+    const std::string original = pseudo_random(size, 11);
+    const std::size_t flips[] = {0, 262143, 262144, 1048576 + 513, size - 1};
+    for (const char* factor : {"1", "20", "2048"}) {
+        SCOPED_TRACE(factor);
+        write_file("large.bin", original);
+        must("touch -d @1600000000 large.bin");
+        ASSERT_EQ(vorn({"cbf", factor, "large.vorn", "large.bin"}).status, 0);
+        run_result r = vorn({"TTbf", factor, "large.vorn"}, "", env);
+        EXPECT_EQ(r.status, 0) << r.out;
+        EXPECT_NE(r.out.find("large.bin, 6146 blocks  <V>\n"), std::string::npos) << r.out;
+        for (std::size_t byte : flips) {
+            SCOPED_TRACE(byte);
+            std::string data = original;
+            data[byte] ^= 0x40;
+            write_file("large.bin", data);
+            must("touch -d @1600000000 large.bin");
+            r = vorn({"TTbf", factor, "large.vorn"}, "", env);
+            EXPECT_EQ(r.status, 14) << r.out;
+            const std::size_t end = std::min(size, (byte / 512 + 1) * 512);
+            EXPECT_NE(read_file(dir + "/changes").find("==> Bytes differ at kilobyte " +
+                                                       std::to_string((end + 1023) / 1024) + "\n"),
+                      std::string::npos)
+                << read_file(dir + "/changes");
+        }
+    }
+}
+
+TEST_F(Verify, ADiskFileThatCannotBeReadIsNotChecked) {
+    // A read of the disk file fails (a bad sector) in a small file, read
+    // alongside the archive, and in a large one, read ahead of it: both
+    // are reported alike, and the run goes on to the next member.
+    write_file("small.bin", pseudo_random(200000, 12));
+    write_file("large.bin", pseudo_random(3 << 20, 13));
+    write_file("after.txt", "checked\n");
+    ASSERT_EQ(vorn({"cf", "three.vorn", "small.bin", "large.bin", "after.txt"}).status, 0);
+    const struct {
+        const char* fails;
+        const char* line;
+    } cases[] = {{"small.bin:100000", "small.bin, 391 blocks"}, {"large.bin:1572864", "large.bin, 6144 blocks"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        std::vector<std::string> with = env;
+        with.insert(with.end(), {std::string("SHIM_READ_FAILS=") + c.fails, "SHIM_LOG=" + dir + "/shim.log",
+                                 std::string("LD_PRELOAD=") + FAILING_CALLS_SHIM,
+                                 "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0"});
+        run_result r = vorn({"TTf", "three.vorn"}, "", with);
+        EXPECT_NE(r.status, 0) << r.out;
+        EXPECT_NE(r.out.find(std::string(c.line) +
+                             " cannot access disk file because...Input/output error \n <!Not checked> <!Disk Error>\n"),
+                  std::string::npos)
+            << r.out;
+        EXPECT_NE(r.out.find("after.txt, 1 blocks  <V>\n"), std::string::npos) << r.out;
+        EXPECT_EQ(read_file(dir + "/changes"), std::string(c.line) +
+                                                   " <!Not checked>\n\t==> Not checked because Input/output error\n"
+                                                   "\t==> Hardware error while reading data from hard disk\n");
+    }
+    EXPECT_NE(read_file("shim.log"), "");
+}
+
 TEST_F(Verify, ChangeReportOfEveryKind) {
     write_file("src/plain.txt", "HELLO\n");               // newer, same size
     write_file("src/odd", "ODD OWNERS\n");                // different, older
