@@ -118,20 +118,33 @@ std::uint64_t file_size(const std::string& path) {
 }
 
 // Only our compressor, from memory in compress_fd's piece size, so that
-// perf stat counts nothing else: lzw_bench compress-only
-void compress_only(const char* name, const std::string& data, compressor& comp) {
+// perf stat counts nothing else: lzw_bench compress-only. member is the
+// size of the streams the data is cut into (0: one stream), since a run
+// starts a stream for every compressed file.
+void compress_only(const char* name, const std::string& data, compressor& comp, std::size_t member = 0) {
     null_output sink;
     const double mb = double(data.size()) / (1 << 20);
-    counts totals;
+    const std::size_t stream = member ? member : data.size();
+    std::uint64_t out = 0;
+    unsigned clears = 0;
     double seconds = median_seconds([&] {
-        comp.begin(sink);
-        for (std::size_t at = 0; at < data.size(); at += 2048)
-            comp.feed(reinterpret_cast<const std::uint8_t*>(data.data()) + at, std::min<std::size_t>(2048, data.size() - at));
-        comp.finish();
-        totals = comp.stream_counts();
+        out = 0;
+        clears = 0;
+        for (std::size_t start = 0; start < data.size(); start += stream) {
+            const std::size_t end = std::min(data.size(), start + stream);
+            comp.begin(sink);
+            for (std::size_t at = start; at < end; at += 2048)
+                comp.feed(reinterpret_cast<const std::uint8_t*>(data.data()) + at, std::min<std::size_t>(2048, end - at));
+            comp.finish();
+            out += comp.stream_counts().bytes_out;
+            clears += comp.stream_counts().clears;
+        }
     });
-    std::printf("%-9s %7.1f MB | compress: ours %7.1f MB/s (%5.1f%%, %u clears)\n", name, mb, mb / seconds,
-                100.0 * double(totals.bytes_out) / double(data.size()), totals.clears);
+    std::string label = name;
+    if (member)
+        label += " in " + std::to_string(member >> 10) + " KB members";
+    std::printf("%-25s %7.1f MB | compress: ours %7.1f MB/s (%5.1f%%, %u clears)\n", label.c_str(), mb, mb / seconds,
+                100.0 * double(out) / double(data.size()), clears);
 }
 
 void bench(const char* name, const std::string& data, compressor& comp, decompressor& dec) {
@@ -196,9 +209,10 @@ int main(int argc, char** argv) {
     const std::pair<const char*, const std::string*> sets[] = {
         {"text", &text}, {"binaries", &binaries}, {"random", &noise}, {"mix", &mix}};
     for (const auto& [name, data] : sets) {
-        if (only_ours)
+        if (only_ours) {
             compress_only(name, *data, *comp);
-        else
+            compress_only(name, *data, *comp, 8192);
+        } else
             bench(name, *data, *comp, *dec);
     }
     return 0;
