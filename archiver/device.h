@@ -49,11 +49,14 @@ public:
 // devices, standard input and output). owns: close the descriptor at close.
 std::unique_ptr<device> make_fd_device(int fd, bool owns);
 
-// Gives a pipe of the usual size (64 KB, one of the archive's gathered
-// writes) room for four: writer and reader took turns at every write, each
-// waiting for the other to wake up, and a backup to a pipe took 1.8 times
-// as long. A pipe whose size someone chose keeps it. Called for every pipe
-// the archive is written to or read from.
+// Gives a pipe of the usual size (64 KB) room for four of the archive's
+// gathered writes, 1 MB: with a pipe that held one, writer and reader took
+// turns at every write, each waiting for the other to wake up, and a
+// backup to a pipe took 1.8 times as long; with 256 KB, room for four
+// writes of 64 KB, each write still waited for the pipe's lock while the
+// reader copied out. Where the system allows no pipe that large (an
+// ordinary user's limit), 256 KB. A pipe whose size someone chose keeps
+// it. Called for every pipe the archive is written to or read from.
 void widen_pipe(int fd);
 
 // A device that is the standard input (reading) or output (writing) of a

@@ -77,7 +77,7 @@ private:
 void widen_pipe(int fd) {
     const int saved = errno;
     const long usual = 16 * sysconf(_SC_PAGESIZE);
-    if (fcntl(fd, F_GETPIPE_SZ) == usual) fcntl(fd, F_SETPIPE_SZ, 256 << 10);
+    if (fcntl(fd, F_GETPIPE_SZ) == usual && fcntl(fd, F_SETPIPE_SZ, 1 << 20) < 0) fcntl(fd, F_SETPIPE_SZ, 256 << 10);
     errno = saved;
 }
 

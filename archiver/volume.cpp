@@ -93,10 +93,11 @@ void before_record_write() {
 }
 
 // Records gathered for a pipe are written once this many bytes are held:
-// a pipe's usual capacity, and a quarter of a pipe the archiver widened
-// (widen_pipe), so that writer and reader work at once. A plain file
-// takes larger writes, of the size file_writes.h gives.
-constexpr std::size_t gathered_pipe_bytes = 1 << 16;
+// a quarter of a pipe the archiver widened (widen_pipe), so that writer
+// and reader work at once (a backup of 2 GB of files to `cat` took 1.99 s
+// in writes of 64 KB, 1.62 s in writes of 256 KB). A plain file takes
+// writes of the size file_writes.h gives.
+constexpr std::size_t gathered_pipe_bytes = 1 << 18;
 constexpr std::size_t gathered_file_bytes = file_write_bytes;
 // The pipe rule keeps a pipe archive's records at 10 blocks, which every
 // reader of a pipe archive expects; the writes need not be that small.

@@ -396,9 +396,9 @@ TEST_F(Create, PipeUsesRecordsOfTenBlocks) {
     }
 }
 
-// A pipe of the usual 64 KB holds one gathered write, so that writer and
-// reader took turns: the archiver widens it to 256 KB; a pipe whose size
-// its maker chose keeps it. The archive is the same either way.
+// A pipe of the usual 64 KB holds a quarter of one gathered write, so that
+// writer and reader took turns: the archiver widens it to 1 MB; a pipe
+// whose size its maker chose keeps it. The archive is the same either way.
 TEST_F(Create, APipeOfTheUsualSizeIsWidenedAndAChosenSizeKept) {
     mkdir("p", 0755);
     vorntest::write_file("p/f", pseudo_random(300000, 3));
@@ -415,7 +415,7 @@ TEST_F(Create, APipeOfTheUsualSizeIsWidenedAndAChosenSizeKept) {
     for (const char* chosen : {"0", "131072", "16384"}) {
         run_result r = vorntest::sh("cd " + dir + " && python3 size.py " + archive_test::vorn_path + " " + chosen);
         ASSERT_EQ(r.status, 0) << r.err;
-        const std::string want = std::string(chosen) == "0" ? "262144" : chosen;
+        const std::string want = std::string(chosen) == "0" ? "1048576" : chosen;
         EXPECT_EQ(r.out, "0 " + want + " 302080\n") << "pipe of " << chosen;
     }
 }

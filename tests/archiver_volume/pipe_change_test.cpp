@@ -63,7 +63,9 @@ TEST_F(PipeOutput, IsTheArchiveAFileGetsWithThePipesRecords) {
 TEST_F(PipeOutput, AReaderThatGoesEndsTheRunAsBefore) {
     // The write that fails asks for the next volume, which standard output
     // cannot give: no answer ends the run; the reader had the archive's start.
-    tree({300000, 200000, 100000});
+    // The archive is larger than the widened pipe, so that the reader goes
+    // while the run still writes.
+    tree({1200000, 800000, 400000});
     ASSERT_EQ(vorntest::sh(std::string(archive_test::vorn_path) + " cf - src 2>/dev/null | cat > whole.tar").status, 0);
     const std::string archive = vorntest::read_file("whole.tar");
     for (std::size_t first : {3000u, 70000u, 200000u}) {

@@ -44,7 +44,8 @@ protected:
     void SetUp() override {
         dir = vorntest::make_temp_dir();
         ASSERT_EQ(chdir(dir.c_str()), 0);
-        vorntest::write_file("big", read_test::pseudo_random(600000, 11));
+        // More than a pipe the archiver widened (1 MB) holds.
+        vorntest::write_file("big", read_test::pseudo_random(3000000, 11));
     }
     run_result script(const std::string& body) { return vorntest::sh("cd " + dir + "\n" + helpers + body); }
     std::string dir;
