@@ -5,6 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
 #include "device.h"
 #include "file_writes.h"
 #include "scsi_transport.h"
@@ -12,6 +16,14 @@
 namespace vorn {
 
 namespace {
+
+// A plain file read from start to end (a restore, a verification) is read
+// ahead in pieces of up to this size: reading 2.2 GB in the records' 10 KB
+// took 0.49 s, in 256 KB 0.27 s, the cost of each call (not of each byte)
+// made the difference. The piece grows from what a read asks for, doubled
+// with every read that follows on, so that a listing, which reads a record
+// and steps over the member's data, reads little more than it did.
+constexpr std::size_t read_ahead_most = 256 << 10;
 
 class fd_device : public device {
 public:
@@ -22,6 +34,7 @@ public:
         // virtual tape of the tests is a FUSE file, not a character device.
         tape_ = !S_ISFIFO(mode_) && !S_ISSOCK(mode_) && !S_ISDIR(mode_) && is_tape_drive(fd);
         if (S_ISFIFO(mode_)) widen_pipe(fd);
+        reads_ahead_ = is_regular_file() && (fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDONLY;
     }
     ~fd_device() override { close(); }
 
@@ -42,15 +55,64 @@ public:
         }
         return static_cast<ssize_t>(done);
     }
-    ssize_t read(void* data, size_t n) override { return ::read(fd_, data, n); }
+    // A plain file gives what a read of the file itself would: all that is
+    // asked but at its end, part of it before a failure, and the failure
+    // itself only where the bytes asked for fail (not bytes read ahead).
+    ssize_t read(void* data, size_t n) override {
+        if (!reads_ahead_) return ::read(fd_, data, n);
+        unsigned char* out = static_cast<unsigned char*>(data);
+        size_t got = 0;
+        while (got < n) {
+            if (ahead_pos_ < ahead_.size()) {
+                size_t k = std::min(n - got, ahead_.size() - ahead_pos_);
+                std::memcpy(out + got, ahead_.data() + ahead_pos_, k);
+                ahead_pos_ += k;
+                got += k;
+                continue;
+            }
+            const size_t needed = n - got;
+            if (window_ <= needed) {
+                window_ = std::min(read_ahead_most, 2 * needed);
+                ssize_t r = ::read(fd_, out + got, needed);
+                if (r < 0) return got > 0 ? static_cast<ssize_t>(got) : -1;
+                return static_cast<ssize_t>(got + static_cast<size_t>(r));
+            }
+            ahead_.resize(window_);
+            ahead_pos_ = 0;
+            ssize_t r = ::read(fd_, ahead_.data(), window_);
+            ahead_.resize(r > 0 ? static_cast<size_t>(r) : 0);
+            if (r <= 0) {
+                window_ = 0;
+                if (r == 0 || got > 0) return static_cast<ssize_t>(got);
+                r = ::read(fd_, out, needed);
+                return r;
+            }
+            window_ = std::min(read_ahead_most, 2 * window_);
+        }
+        return static_cast<ssize_t>(got);
+    }
     off_t seek(off_t offset, int whence) override {
         if (!can_seek()) {
             errno = ESPIPE;
             return -1;
         }
+        const size_t held = ahead_.size() - ahead_pos_;
+        if (held > 0) {
+            if (whence == SEEK_CUR && offset >= 0 && static_cast<size_t>(offset) <= held) {
+                // Within what is read ahead: nothing to ask the system but
+                // where the file stands.
+                off_t at = ::lseek(fd_, 0, SEEK_CUR);
+                ahead_pos_ += static_cast<size_t>(offset);
+                return at < 0 ? at : at - static_cast<off_t>(ahead_.size() - ahead_pos_);
+            }
+            // The file back where the reads reached, then the seek asked.
+            if (::lseek(fd_, -static_cast<off_t>(held), SEEK_CUR) < 0) return -1;
+        }
+        drop_ahead();
         return ::lseek(fd_, offset, whence);
     }
     int close() override {
+        drop_ahead();
         int r = 0;
         if (fd_ >= 0 && owns_) r = ::close(fd_);
         fd_ = -1;
@@ -66,10 +128,20 @@ public:
     int descriptor() const override { return fd_; }
 
 private:
+    void drop_ahead() {
+        ahead_.clear();
+        ahead_pos_ = 0;
+        window_ = 0;
+    }
+
     int fd_;
     bool owns_;
     mode_t mode_ = 0;
     bool tape_ = false;
+    bool reads_ahead_ = false;
+    std::vector<unsigned char> ahead_;   // read from the file, not yet given
+    size_t ahead_pos_ = 0;
+    size_t window_ = 0;                  // the next piece to read ahead; 0 right after a seek
 };
 
 }  // namespace

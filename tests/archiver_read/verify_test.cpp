@@ -133,6 +133,38 @@ TEST_F(Verify, ADiskFileThatCannotBeReadIsNotChecked) {
     EXPECT_NE(read_file("shim.log"), "");
 }
 
+TEST_F(Verify, ABadSectorOfTheArchiveIsMetWhereItLies) {
+    // The archive file is read ahead of the records asked for; a sector of
+    // it that cannot be read is met by the record that holds it, once the
+    // members before it are verified, as when records are read one by one.
+    std::vector<std::string> words = {"cf", "bad.vorn"};
+    for (int i = 1; i <= 6; ++i) {
+        write_file("f" + std::to_string(i), pseudo_random(static_cast<std::size_t>(i) * 37000, 30 + i));
+        words.push_back("f" + std::to_string(i));
+    }
+    ASSERT_EQ(vorn(words).status, 0);
+    const struct {
+        const char* byte;
+        const char* lines;
+    } cases[] = {
+        {"30000", "Comparison)\nf1, 73 blocks \nvorn: \aHard Error Reading bad.vorn at offset 15.0K\n"},
+        {"200000", "Comparison)\nf1, 73 blocks  <V>\nf2, 145 blocks  <V>\nf3, 217 blocks \n"
+                   "vorn: \aHard Error Reading bad.vorn at offset 195.0K\n"},
+        {"700000", "f4, 290 blocks  <V>\nf5, 362 blocks  <V>\nf6, 434 blocks \n"
+                   "vorn: \aHard Error Reading bad.vorn at offset 675.0K\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.byte);
+        std::vector<std::string> with = env;
+        with.insert(with.end(), {std::string("SHIM_READ_FAILS=bad.vorn:") + c.byte,
+                                 std::string("LD_PRELOAD=") + FAILING_CALLS_SHIM,
+                                 "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0"});
+        run_result r = vorn({"TTf", "bad.vorn"}, "", with);
+        EXPECT_EQ(r.status, 3) << r.out;
+        EXPECT_NE(r.out.find(c.lines), std::string::npos) << r.out;
+    }
+}
+
 TEST_F(Verify, ChangeReportOfEveryKind) {
     write_file("src/plain.txt", "HELLO\n");               // newer, same size
     write_file("src/odd", "ODD OWNERS\n");                // different, older
