@@ -34,7 +34,10 @@ public:
         // virtual tape of the tests is a FUSE file, not a character device.
         tape_ = !S_ISFIFO(mode_) && !S_ISSOCK(mode_) && !S_ISDIR(mode_) && is_tape_drive(fd);
         if (S_ISFIFO(mode_)) widen_pipe(fd);
-        reads_ahead_ = is_regular_file() && (fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDONLY;
+        // Only a file the archiver opened itself: a descriptor it was given
+        // (standard input) may be read on by others after the run, from
+        // where the run's reads ended.
+        reads_ahead_ = owns && is_regular_file() && (fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDONLY;
     }
     ~fd_device() override { close(); }
 

@@ -62,6 +62,17 @@ TEST_F(Restore, WithoutFilesMadeWithoutANameOrWithoutLinkingTheirDescriptor) {
     }
 }
 
+TEST_F(Restore, AnArchiveOnStandardInputIsReadNoFurtherThanItsEnd) {
+    // A file given as standard input is shared with what runs after: the
+    // bytes after the archive's last record stay for the next reader.
+    must("cat arch.vorn > both && echo TRAILER >> both && mkdir out");
+    run_result r = vorntest::sh("cd '" + dir + "/out' && { /usr/lib/vorn/bin/vorn xf - >/dev/null 2>&1; echo $?; cat; } < ../both");
+    EXPECT_EQ(r.out.rfind("0\n", 0), 0u) << r.out.substr(0, 200);
+    ASSERT_GE(r.out.size(), 10u);
+    EXPECT_EQ(r.out.substr(r.out.size() - 8), "TRAILER\n");
+    EXPECT_EQ(snapshot("out/src"), original);
+}
+
 TEST_F(Restore, CompressedMembersOfASeekingArchiveRestoreIdentically) {
     run_result r = vorn({"cvnf", "packed.vorn", "src"});
     ASSERT_EQ(r.status, 0) << r.out;
